@@ -1,0 +1,87 @@
+// UCS-4 big-endian: one 32-bit code per character, most significant byte
+// first, never a byte-order mark.  The inc is the code itself.
+
+#include <errno.h>
+
+#include "encoding_common.h"
+#include "ucs4be.h"
+#include "ucs_common.h"
+
+namespace {
+
+bool unsettled(void *udata) {
+    return udata != NULL && (*static_cast<uint32_t *>(udata) & UCS_ENDIAN_KNOWN) == 0;
+}
+
+} // namespace
+
+int read_ucs4_char(generic_state *st, const unsigned char *inbuf,
+                   size_t inbytesleft, uint32_t *inc) {
+    ICV_ASSERT(st != NULL && inbuf != NULL && inbytesleft != 0);
+    if (inbytesleft < 4) {
+        st->error = EINVAL;
+        return 0;
+    }
+    if (unsettled(st->from_enc_udata))
+        set_endianness(static_cast<uint32_t *>(st->from_enc_udata), inbuf);
+    uint32_t code = (uint32_t)inbuf[0] << 24 | (uint32_t)inbuf[1] << 16 |
+                    (uint32_t)inbuf[2] << 8 | inbuf[3];
+    if (code == 0xFEFF) {
+        *inc = GENERIC_NO_CHAR; // a byte-order mark anywhere is dropped
+    } else if (code == 0xFFFE || code == 0xFFFF || code > 0x7FFFFFFF ||
+               (code >= 0xD800 && code <= 0xDFFF)) {
+        st->error = EILSEQ;
+    } else {
+        *inc = code;
+    }
+    return 4;
+}
+
+int output_ucs4_char(generic_state *st, uint32_t inc, unsigned char *out,
+                     size_t outbytesleft) {
+    if (unsettled(st->to_enc_udata))
+        assign_endianness(static_cast<uint32_t *>(st->to_enc_udata));
+    if (outbytesleft < 4) {
+        st->error = E2BIG;
+        return 0;
+    }
+    out[0] = (unsigned char)(inc >> 24);
+    out[1] = (unsigned char)(inc >> 16);
+    out[2] = (unsigned char)(inc >> 8);
+    out[3] = (unsigned char)inc;
+    return 4;
+}
+
+int dummy_inc_to_ucs4(uint32_t *ucs4, size_t *ucs4_len, uint32_t inc) {
+    if (inc == GENERIC_NO_CHAR)
+        return -1;
+    *ucs4 = inc;
+    *ucs4_len = 4;
+    return 4;
+}
+
+int dummy_ucs4_to_inc(uint32_t *inc, const uint32_t *ucs4, size_t ucs4_len) {
+    ICV_ASSERT(ucs4_len == sizeof(unsigned));
+    *inc = *ucs4;
+    return 4;
+}
+
+extern "C" const enc_desc ucs4be_desc = {
+    GENERIC_UCS4_NON_ID_CHARS,
+    sizeof GENERIC_UCS4_NON_ID_CHARS,
+    GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
+    sizeof GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
+    GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
+    sizeof GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
+    ascii_hex_to_int,
+    init_unicode_udata,
+    NULL, // save_udata
+    NULL, // restore_udata
+    read_ucs4_char,
+    NULL, // read_wchar
+    output_ucs4_char,
+    NULL, // output_wchar
+    NULL, // reset
+    dummy_inc_to_ucs4,
+    dummy_ucs4_to_inc,
+};

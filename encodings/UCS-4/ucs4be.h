@@ -1,0 +1,13 @@
+#ifndef UCS4BE_H
+#define UCS4BE_H
+
+#include "generic_iconv.h"
+
+int read_ucs4_char(generic_state *st, const unsigned char *inbuf,
+                   size_t inbytesleft, uint32_t *inc);
+int output_ucs4_char(generic_state *st, uint32_t inc, unsigned char *out,
+                     size_t outbytesleft);
+int dummy_inc_to_ucs4(uint32_t *ucs4, size_t *ucs4_len, uint32_t inc);
+int dummy_ucs4_to_inc(uint32_t *inc, const uint32_t *ucs4, size_t ucs4_len);
+
+#endif

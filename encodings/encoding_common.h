@@ -1,0 +1,41 @@
+#ifndef ENCODING_COMMON_H
+#define ENCODING_COMMON_H
+
+// What the encodings share: the replacement data of their descriptors and
+// the packing of a character's bytes into an inc.
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "generic_iconv.h"
+#include "icv_assert.h"
+
+// All ASCII, so each value is at once a UCS-4 code and the EUC-KR inc of the
+// same character: escapes in EUC-KR input compare directly against them.
+inline constexpr uint32_t GENERIC_UCS4_NON_ID_CHARS[1] = {0x3F};
+inline constexpr uint32_t GENERIC_NON_ID_UCS4_REPLACE_PREFIX[4] = {'N', 'I', '-', '-'};
+inline constexpr uint32_t GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX[4] = {'I', 'L', '-', '-'};
+
+// 0-15 for "0"-"9", "A"-"F", "a"-"f"; -1 for every other 32-bit value.
+int ascii_hex_to_int(uint32_t inc);
+
+// Bytes -> inc, first byte most significant.  Returns len.
+inline size_t mb_to_inc(const unsigned char *mb, size_t len, uint32_t *inc) {
+    ICV_ASSERT(len <= 4);
+    uint32_t value = 0;
+    for (size_t i = 0; i < len; ++i)
+        value = (value << 8) | mb[i];
+    *inc = value;
+    return len;
+}
+
+// Inc -> bytes, from its most significant non-zero byte down (0 gives one
+// byte 0x00).
+inline void inc_to_mb(unsigned char mb[4], size_t *len, uint32_t inc) {
+    size_t n = inc > 0xFFFFFFu ? 4 : inc > 0xFFFFu ? 3 : inc > 0xFFu ? 2 : 1;
+    for (size_t i = 0; i < n; ++i)
+        mb[i] = (unsigned char)(inc >> (8 * (n - 1 - i)));
+    *len = n;
+}
+
+#endif

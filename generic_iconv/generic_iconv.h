@@ -1,0 +1,178 @@
+/*
+ * Public interface of the generic conversion engine and of the modules built
+ * on it.  Valid C11 and C++20.  A module binds two encoding descriptors into
+ * a generic_state; the engine drives them and knows no encoding itself.
+ */
+#ifndef GENERIC_ICONV_H
+#define GENERIC_ICONV_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <wchar.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(__GNUC__)
+#define ICV_EXPORT __attribute__((visibility("default")))
+#else
+#define ICV_EXPORT
+#endif
+
+/* Conversion flags: bits of generic_state.flags.  Other bits are kept but
+ * have no effect. */
+#define ICVF_SKIP_NUL 0x0001u      /* one-shot conversion: drop NUL characters */
+#define ICVF_SUBST_ILLEGAL 0x0002u /* illegal input -> target's replacement */
+#define ICVF_DROP_ILLEGAL 0x0100u  /* illegal input -> nothing */
+#define ICVF_HEX_ILLEGAL 0x0200u   /* illegal input -> "IL--XX" per byte */
+#define ICVF_UNHEX_ILLEGAL 0x0400u /* "IL--XX" in the input -> the raw byte */
+#define ICVF_DROP_NONID 0x0800u    /* unrepresentable character -> nothing */
+#define ICVF_HEX_NONID 0x1000u     /* unrepresentable character -> "NI--XX" */
+#define ICVF_UNHEX_NONID 0x2000u   /* "NI--XX" in the input -> the raw byte */
+#define ICVF_TRANSLIT 0x4000u      /* unrepresentable -> transliteration */
+
+/* Request numbers of _icv_iconvctl. */
+#define ICVCTL_GET_FLAGS 1
+#define ICVCTL_GET_DROP 2
+#define ICVCTL_GET_TRANSLIT 3
+#define ICVCTL_SET_FLAGS 4
+#define ICVCTL_SET_DROP 5
+#define ICVCTL_SET_TRANSLIT 6
+#define ICVCTL_GET_AUX_WORD 7
+
+/* What the open entry points return on failure. */
+#define ICV_FAILURE_HANDLE ((void *)-1)
+
+/* The inc that stands for "input was used, nothing is to be written". */
+#define GENERIC_NO_CHAR 0xFFFFFFFFu
+
+typedef struct generic_state generic_state;
+
+/* One entry of a composition table: codes[0..codes_len) <-> composed. */
+typedef struct compose_entry {
+    uint32_t codes[4];
+    uint32_t codes_len; /* 1..4 */
+    uint32_t composed;
+} compose_entry;
+
+/* An encoding descriptor: constant, shared by every state that uses it.
+ * Optional slots may be null; the engine tests them before each call. */
+typedef struct enc_desc {
+    /* Written in place of a bad character when this encoding is the target:
+     * UCS-4 codes that are also this encoding's incs.  Length in bytes. */
+    const uint32_t *non_id_chars;
+    size_t non_id_chars_len;
+    /* "NI--" and "IL--" as this encoding's incs, to recognise escapes in
+     * input of this encoding.  Lengths in bytes (16). */
+    const uint32_t *non_id_prefix;
+    size_t non_id_prefix_len;
+    const uint32_t *illegal_prefix;
+    size_t illegal_prefix_len;
+    /* 0-15 for an inc that is a hex digit, -1 for anything else.
+     * Required when escapes are restored. */
+    int (*hex_to_int)(uint32_t inc);
+    /* Optional.  Creates the private data when *udata is null (with malloc:
+     * the engine frees it with free) and puts it into its initial state.
+     * > 0 on success; <= 0 on failure with errno set. */
+    int (*init_udata)(void **udata);
+    /* Optional.  Checkpoint the private data / return to the checkpoint. */
+    void (*save_udata)(void *udata);
+    void (*restore_udata)(void *udata);
+    /* Required unless from_wchar.  Called with inbytesleft >= 1.  Success:
+     * stores the inc (or GENERIC_NO_CHAR), leaves error alone and returns the
+     * bytes used (>= 1).  Illegal input: error = EILSEQ, returns the length
+     * of the bad sequence.  Input ends inside a character: error = EINVAL,
+     * returns 0. */
+    int (*read_char)(generic_state *st, const unsigned char *in,
+                     size_t inbytesleft, uint32_t *inc);
+    /* Required when from_wchar: as read_char, one wide character a unit. */
+    int (*read_wchar)(generic_state *st, const unsigned char *in,
+                      size_t inbytesleft, uint32_t *inc);
+    /* Required unless to_wchar.  Writes one inc, never more than
+     * outbytesleft bytes, returns the count written (> 0).  Too little
+     * room: writes nothing, error = E2BIG, returns 0. */
+    int (*output_char)(generic_state *st, uint32_t inc, unsigned char *out,
+                       size_t outbytesleft);
+    /* Required when to_wchar: as output_char, one wide character a unit. */
+    int (*output_wchar)(generic_state *st, uint32_t inc, unsigned char *out,
+                        size_t outbytesleft);
+    /* Optional.  Writes the target's closing bytes at a reset; returns the
+     * count (>= 0), or writes nothing with error = E2BIG. */
+    int (*reset)(generic_state *st, unsigned char *out, size_t outbytesleft);
+    /* Required.  Stores the inc's UCS-4 codes and their length in bytes and
+     * returns > 0; <= 0 when the inc has no UCS-4 value (illegal input). */
+    int (*inc_to_ucs4)(uint32_t *ucs4, size_t *ucs4_len, uint32_t inc);
+    /* Required.  Stores the target incs of the UCS-4 codes and returns their
+     * length in bytes (> 0); <= 0 when the target has no identical
+     * character (a non-identical character). */
+    int (*ucs4_to_inc)(uint32_t *inc, const uint32_t *ucs4, size_t ucs4_len);
+} enc_desc;
+
+/* The conversion state: one per handle, allocated zero-filled. */
+struct generic_state {
+    int32_t error;              /* errno value of the current call's failure */
+    uint32_t flags;             /* ICVF_* */
+    uint32_t num_non_identical; /* result of a successful conversion call */
+    int from_wchar;             /* source read through read_wchar */
+    int to_wchar;               /* target written through output_wchar */
+    uint32_t aux_word;          /* reported by ICVCTL_GET_AUX_WORD */
+    const enc_desc *from_enc;
+    const enc_desc *to_enc;
+    int unescaped; /* 1 once an escape in the input became a byte */
+    /* "transliterate" of the transliteration library, or null. */
+    int (*translit_fn)(uint32_t *buf, size_t *buf_len, const uint32_t *ucs4,
+                       size_t ucs4_len);
+    /* Optional source inc -> target inc, bypassing UCS-4: -1 illegal,
+     * 0 non-identical, otherwise one inc stored. */
+    int (*direct_fn)(uint32_t *out, uint32_t inc);
+    void *from_enc_udata;
+    void *to_enc_udata;
+    void *translit_lib;
+    int via_iconvstr;  /* the state belongs to a one-shot conversion */
+    int compose_mode;  /* 0 match on input, 1 expand on output */
+    const compose_entry *compose_tbl;
+    uint32_t compose_tbl_len;
+    uint32_t compose_buf[4]; /* pending: codes that may begin a composition */
+    uint32_t compose_buf_len;
+    uint32_t esc_buf[6]; /* pending: codes that may begin a hex escape */
+    int32_t esc_buf_len;
+    unsigned char saved_bytes[20];
+    uint32_t saved_bytes_len;
+};
+
+/* Engine. */
+ICV_EXPORT int _generic_iconv_open(generic_state *st);
+ICV_EXPORT void _generic_iconv_close(generic_state *st);
+ICV_EXPORT size_t _generic_iconv(generic_state *st,
+                                 const unsigned char **inbuf,
+                                 size_t *inbytesleft, unsigned char **outbuf,
+                                 size_t *outbytesleft);
+
+/* Module entry points.  A handle is a generic_state; opening returns
+ * (void *)-1 on failure, never null. */
+ICV_EXPORT void *_icv_open(void);
+ICV_EXPORT void *_icv_open_attr(int flags, void *reserved);
+ICV_EXPORT size_t _icv_iconv(void *cd, const char **inbuf,
+                             size_t *inbytesleft, char **outbuf,
+                             size_t *outbytesleft);
+ICV_EXPORT void _icv_close(void *cd);
+ICV_EXPORT size_t _icv_iconvstr(const char *inarray, size_t *inlen,
+                                char *outarray, size_t *outlen, int flags);
+ICV_EXPORT int _icv_iconvctl(void *cd, int request, void *arg);
+ICV_EXPORT extern const int _lib_version;
+
+/* The module's encoding descriptors. */
+ICV_EXPORT extern const enc_desc euckr_desc;
+ICV_EXPORT extern const enc_desc ucs4be_desc;
+
+/* Locale methods of the EUC-KR wide-character code. */
+ICV_EXPORT int __mbtowc_euc_euckr(void *cookie, wchar_t *pwc, const char *s,
+                                  size_t n);
+ICV_EXPORT int __wctomb_euc_euckr(void *cookie, char *s, wchar_t wc);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,125 @@
+// The module entry points every binding shares; the binding itself only
+// provides _icv_open.
+
+#include <errno.h>
+#include <stdlib.h>
+
+#include "generic_iconv.h"
+
+namespace {
+
+constexpr int ICVSTR_FLAGS = ICVF_SKIP_NUL | ICVF_SUBST_ILLEGAL;
+constexpr uint32_t DROP_FLAGS = ICVF_DROP_ILLEGAL | ICVF_DROP_NONID;
+
+generic_state *state_of(void *cd) { return static_cast<generic_state *>(cd); }
+
+void set_bits(uint32_t &flags, uint32_t bits, int on) {
+    flags = on ? (flags | bits) : (flags & ~bits);
+}
+
+} // namespace
+
+extern "C" void _icv_close(void *cd) {
+    if (cd == NULL) {
+        errno = EBADF;
+        return;
+    }
+    _generic_iconv_close(state_of(cd));
+    free(cd);
+}
+
+extern "C" void *_icv_open_attr(int flags, void *) {
+    void *cd = _icv_open();
+    if (cd != ICV_FAILURE_HANDLE)
+        state_of(cd)->flags = (uint32_t)flags;
+    return cd;
+}
+
+extern "C" size_t _icv_iconv(void *cd, const char **inbuf, size_t *inbytesleft,
+                             char **outbuf, size_t *outbytesleft) {
+    // The engine speaks unsigned bytes; copy the pointers rather than alias
+    // char * as unsigned char *.
+    const unsigned char *in = NULL, **inp = NULL;
+    unsigned char *out = NULL, **outp = NULL;
+    if (inbuf) {
+        in = reinterpret_cast<const unsigned char *>(*inbuf);
+        inp = &in;
+    }
+    if (outbuf) {
+        out = reinterpret_cast<unsigned char *>(*outbuf);
+        outp = &out;
+    }
+    size_t r = _generic_iconv(state_of(cd), inp, inbytesleft, outp, outbytesleft);
+    if (inbuf)
+        *inbuf = reinterpret_cast<const char *>(in);
+    if (outbuf)
+        *outbuf = reinterpret_cast<char *>(out);
+    return r;
+}
+
+extern "C" size_t _icv_iconvstr(const char *inarray, size_t *inlen, char *outarray,
+                                size_t *outlen, int flags) {
+    void *cd = _icv_open_attr(flags & ICVSTR_FLAGS, NULL);
+    if (cd == ICV_FAILURE_HANDLE)
+        return (size_t)-1;
+    generic_state *st = state_of(cd);
+    st->via_iconvstr = 1;
+
+    const char *in = inarray;
+    char *out = outarray;
+    size_t result = _icv_iconv(cd, &in, inlen, &out, outlen);
+    int error = st->error;
+    if (error == 0) {
+        if (_icv_iconv(cd, NULL, inlen, &out, outlen) == (size_t)-1)
+            result = (size_t)-1;
+    } else if (error == EILSEQ || error == EINVAL) {
+        _icv_iconv(cd, NULL, inlen, &out, outlen);
+        errno = error;
+    }
+    // E2BIG: no flush, since the room is gone.
+    int saved_errno = errno;
+    _icv_close(cd);
+    errno = saved_errno;
+    return result;
+}
+
+extern "C" int _icv_iconvctl(void *cd, int request, void *arg) {
+    if (cd == NULL) {
+        errno = EBADF;
+        return -1;
+    }
+    if (arg == NULL) {
+        errno = EINVAL;
+        return -1;
+    }
+    if ((unsigned)request < ICVCTL_GET_FLAGS || (unsigned)request > ICVCTL_GET_AUX_WORD) {
+        errno = ENOTSUP;
+        return -1;
+    }
+    generic_state *st = state_of(cd);
+    int *value = static_cast<int *>(arg);
+    switch (request) {
+    case ICVCTL_GET_FLAGS:
+        *value = (int)st->flags;
+        break;
+    case ICVCTL_GET_DROP:
+        *value = (st->flags & DROP_FLAGS) != 0;
+        break;
+    case ICVCTL_GET_TRANSLIT:
+        *value = (st->flags & ICVF_TRANSLIT) != 0;
+        break;
+    case ICVCTL_SET_FLAGS:
+        st->flags = (uint32_t)*value;
+        break;
+    case ICVCTL_SET_DROP:
+        set_bits(st->flags, DROP_FLAGS, *value);
+        break;
+    case ICVCTL_SET_TRANSLIT:
+        set_bits(st->flags, ICVF_TRANSLIT, *value);
+        break;
+    case ICVCTL_GET_AUX_WORD:
+        *value = (int)st->aux_word;
+        break;
+    }
+    return 0;
+}

@@ -7,7 +7,8 @@
 extern "C" [[noreturn]] void icv_assert_fail(const char *expr, const char *file,
                                              unsigned line, const char *func);
 
-#define ICV_ASSERT(expr) ICV_ASSERT_IN(expr, __func__)
+#define ICV_ASSERT(expr) \
+    ((expr) ? (void)0 : icv_assert_fail(#expr, __FILE__, __LINE__, __func__))
 
 // For a helper that does part of a named function's work.
 #define ICV_ASSERT_IN(expr, func) \

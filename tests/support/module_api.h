@@ -1,0 +1,164 @@
+#ifndef MODULE_API_H
+#define MODULE_API_H
+
+// The built module, loaded with dlopen and reached by symbol name, as a host
+// reaches it.
+
+#include <dlfcn.h>
+#include <errno.h>
+#include <stdint.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "generic_iconv.h"
+
+struct module_api {
+    void *dl;
+    void *(*open)(void);
+    void *(*open_attr)(int, void *);
+    size_t (*iconv)(void *, const char **, size_t *, char **, size_t *);
+    void (*close)(void *);
+    size_t (*iconvstr)(const char *, size_t *, char *, size_t *, int);
+    int (*iconvctl)(void *, int, void *);
+    const int *lib_version;
+    int (*generic_open)(generic_state *);
+    void (*generic_close)(generic_state *);
+    size_t (*generic_iconv)(generic_state *, const unsigned char **, size_t *,
+                            unsigned char **, size_t *);
+    const enc_desc *euckr;
+    const enc_desc *ucs4be;
+    int (*mbtowc)(void *, wchar_t *, const char *, size_t);
+    int (*wctomb)(void *, char *, wchar_t);
+
+    static const module_api &get() {
+        static const module_api api = load();
+        return api;
+    }
+
+private:
+    template <class T>
+    static void bind(void *dl, const char *name, T &slot) {
+        void *sym = dlsym(dl, name);
+        if (!sym) {
+            std::fprintf(stderr, "module lacks %s\n", name);
+            std::abort();
+        }
+        slot = reinterpret_cast<T>(sym);
+    }
+    static module_api load() {
+        module_api a{};
+        a.dl = dlopen(ICV_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (!a.dl) {
+            std::fprintf(stderr, "cannot load %s: %s\n", ICV_MODULE_PATH, dlerror());
+            std::abort();
+        }
+        bind(a.dl, "_icv_open", a.open);
+        bind(a.dl, "_icv_open_attr", a.open_attr);
+        bind(a.dl, "_icv_iconv", a.iconv);
+        bind(a.dl, "_icv_close", a.close);
+        bind(a.dl, "_icv_iconvstr", a.iconvstr);
+        bind(a.dl, "_icv_iconvctl", a.iconvctl);
+        bind(a.dl, "_lib_version", a.lib_version);
+        bind(a.dl, "_generic_iconv_open", a.generic_open);
+        bind(a.dl, "_generic_iconv_close", a.generic_close);
+        bind(a.dl, "_generic_iconv", a.generic_iconv);
+        bind(a.dl, "euckr_desc", a.euckr);
+        bind(a.dl, "ucs4be_desc", a.ucs4be);
+        bind(a.dl, "__mbtowc_euc_euckr", a.mbtowc);
+        bind(a.dl, "__wctomb_euc_euckr", a.wctomb);
+        return a;
+    }
+};
+
+using bytes = std::vector<unsigned char>;
+
+// UCS-4BE bytes of a list of code points.
+inline bytes ucs4be(std::initializer_list<uint32_t> codes) {
+    bytes out;
+    for (uint32_t c : codes)
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back((unsigned char)(c >> shift));
+    return out;
+}
+
+inline bytes ucs4be_text(const std::string &ascii) {
+    bytes out;
+    for (unsigned char c : ascii) {
+        bytes one = ucs4be({c});
+        out.insert(out.end(), one.begin(), one.end());
+    }
+    return out;
+}
+
+inline bytes cat(std::initializer_list<bytes> parts) {
+    bytes out;
+    for (const bytes &p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// What one conversion call did.
+struct call_result {
+    size_t result;
+    int err;          // errno after the call
+    size_t consumed;  // input bytes used
+    bytes output;     // bytes written
+    bool overrun;     // a byte past the output room was touched
+};
+
+// One _icv_iconv call with exactly `room` bytes of output room, guarded by
+// canary bytes so a write past the room shows.
+inline call_result iconv_call(void *cd, const bytes &input, size_t room) {
+    const module_api &m = module_api::get();
+    constexpr unsigned char CANARY = 0xA5;
+    std::vector<char> out(room + 16, (char)CANARY);
+    static const char empty = 0; // an empty input is still a non-null pointer
+    const char *in = input.empty() ? &empty : reinterpret_cast<const char *>(input.data());
+    const char *in_start = in;
+    size_t in_left = input.size();
+    char *o = out.data();
+    size_t o_left = room;
+    errno = 12345;
+    size_t r = m.iconv(cd, &in, &in_left, &o, &o_left);
+    call_result c{r, errno, input.size() - in_left, {}, false};
+    size_t written = room - o_left;
+    if ((size_t)(o - out.data()) != written ||
+        (size_t)(in - in_start) != c.consumed)
+        std::abort(); // pointers and counts must move together
+    c.output.assign(out.begin(), out.begin() + (long)written);
+    for (size_t i = room; i < out.size(); ++i)
+        c.overrun |= (unsigned char)out[i] != CANARY;
+    return c;
+}
+
+// A handle opened with the given flags, closed at scope end.
+struct handle {
+    void *cd;
+    explicit handle(uint32_t flags = 0)
+        : cd(module_api::get().open_attr((int)flags, nullptr)) {
+        if (cd == ICV_FAILURE_HANDLE)
+            std::abort();
+    }
+    ~handle() { module_api::get().close(cd); }
+    handle(const handle &) = delete;
+    handle &operator=(const handle &) = delete;
+    generic_state *state() const { return static_cast<generic_state *>(cd); }
+};
+
+// A flush: _icv_iconv without input.
+inline call_result flush_call(void *cd, size_t room) {
+    const module_api &m = module_api::get();
+    std::vector<char> out(room + 1);
+    char *o = out.data();
+    size_t o_left = room;
+    errno = 0;
+    size_t r = m.iconv(cd, nullptr, nullptr, &o, &o_left);
+    call_result c{r, errno, 0, {}, false};
+    c.output.assign(out.begin(), out.begin() + (long)(room - o_left));
+    return c;
+}
+
+#endif

@@ -1,0 +1,184 @@
+// The EUC-KR reader, writer and mapping, and the table they rely on.
+
+#include <errno.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "euc2uni_tbl.h"
+#include "encoding_common.h"
+#include "euckr.h"
+
+namespace {
+
+struct read_case {
+    std::vector<unsigned char> input;
+    int result;
+    int err;
+    uint32_t inc; // GENERIC_NO_CHAR: left untouched
+};
+
+TEST(EuckrReader, Table) {
+    const read_case cases[] = {
+        {{0x00}, 1, 0, 0x00},
+        {{0x7F, 0xA1}, 1, 0, 0x7F},
+        {{0xB0, 0xA1}, 2, 0, 0xB0A1},
+        {{0xA1, 0xFE}, 2, 0, 0xA1FE},
+        {{0xFE, 0xA1}, 2, 0, 0xFEA1},
+        {{0xC9, 0xFA}, 2, 0, 0xC9FA},
+        {{0xFE, 0xFE}, 2, 0, 0xFEFE},
+        {{0xA2, 0xE8}, 2, 0, 0xA2E8}, // unassigned, but well-formed
+        {{0xAD, 0xA1}, 2, 0, 0xADA1},
+        {{0xB0}, 0, EINVAL, GENERIC_NO_CHAR},
+        {{0x80}, 0, EINVAL, GENERIC_NO_CHAR},
+        {{0xFF}, 0, EINVAL, GENERIC_NO_CHAR},
+        {{0x80, 0x41}, 2, EILSEQ, GENERIC_NO_CHAR},
+        {{0xB0, 0x41}, 2, EILSEQ, GENERIC_NO_CHAR},
+        {{0xB0, 0xA0}, 2, EILSEQ, GENERIC_NO_CHAR},
+        {{0xB0, 0xFF}, 2, EILSEQ, GENERIC_NO_CHAR},
+        {{0xFF, 0xA1}, 2, EILSEQ, GENERIC_NO_CHAR},
+        {{0xA0, 0xA1}, 2, EILSEQ, GENERIC_NO_CHAR},
+    };
+    for (const read_case &c : cases) {
+        generic_state st{};
+        uint32_t inc = GENERIC_NO_CHAR;
+        int r = read_euckr_char(&st, c.input.data(), c.input.size(), &inc);
+        SCOPED_TRACE(testing::PrintToString(c.input));
+        EXPECT_EQ(r, c.result);
+        EXPECT_EQ(st.error, c.err);
+        EXPECT_EQ(inc, c.inc);
+    }
+}
+
+TEST(EuckrWriter, WritesSignificantBytesOrNothing) {
+    generic_state st{};
+    unsigned char out[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+    EXPECT_EQ(output_euckr_char(&st, 0xB0A1, out, 1), 0);
+    EXPECT_EQ(st.error, E2BIG);
+    EXPECT_EQ(out[0], 0xEE);
+    st.error = 0;
+    EXPECT_EQ(output_euckr_char(&st, 0xB0A1, out, 2), 2);
+    EXPECT_EQ(out[0], 0xB0);
+    EXPECT_EQ(out[1], 0xA1);
+    EXPECT_EQ(output_euckr_char(&st, 0, out, 4), 1);
+    EXPECT_EQ(out[0], 0x00);
+}
+
+TEST(EuckrMapping, ToUnicode) {
+    const struct {
+        uint32_t inc, ucs4; // ucs4 0xFFFFFFFF: no mapping
+    } cases[] = {
+        {0x00, 0x0000},   {0x7F, 0x007F},   {0xB0A1, 0xAC00}, {0xC8FE, 0xD79D},
+        {0xA1A1, 0x3000}, {0xA1A4, 0x00B7}, {0xA1AA, 0x2015}, {0xA1AB, 0x2225},
+        {0xA1AC, 0xFF3C}, {0xA1AD, 0x223C}, {0xA2A6, 0xFF5E}, {0xA2E6, 0x20AC},
+        {0xA2E7, 0x00AE}, {0xA4D4, 0x3164}, {0xCAA1, 0x4F3D}, {0xFDFE, 0x8A70},
+        {0xC9A1, 0xF700}, {0xC9F9, 0xF758}, {0xC9FA, 0xB894}, {0xC9FB, 0xC330},
+        {0xC9FC, 0xC3BC}, {0xC9FD, 0xC4D4}, {0xC9FE, 0xCB2C}, {0xFEA1, 0xF75E},
+        {0xFEFE, 0xF7BB}, {0xA2E8, 0xFFFFFFFF}, {0xADA1, 0xFFFFFFFF},
+        {0xAFFE, 0xFFFFFFFF}, {0xA5AB, 0xFFFFFFFF},
+    };
+    for (const auto &c : cases) {
+        uint32_t ucs4 = 0xEEEEEEEE;
+        size_t len = 0;
+        int r = euckr_inc_to_ucs4(&ucs4, &len, c.inc);
+        SCOPED_TRACE(c.inc);
+        if (c.ucs4 == 0xFFFFFFFF) {
+            EXPECT_EQ(r, 0);
+            EXPECT_EQ(ucs4, 0xEEEEEEEEu);
+        } else {
+            EXPECT_EQ(r, 4);
+            EXPECT_EQ(len, 4u);
+            EXPECT_EQ(ucs4, c.ucs4);
+        }
+    }
+}
+
+TEST(EuckrMapping, FromUnicodeUserDefinedAreaOnly) {
+    const struct {
+        uint32_t ucs4, inc; // inc 0: no EUC-KR form
+    } cases[] = {
+        {0x41, 0x41},       {0xF700, 0xC9A1}, {0xF758, 0xC9F9}, {0xF759, 0xC9FA},
+        {0xF75D, 0xC9FE},   {0xF75E, 0xFEA1}, {0xF7BB, 0xFEFE}, {0xF7BC, 0},
+        {0xF8FF, 0},        {0x10000, 0},     {0xAC00, 0}, // placeholder reverse table
+    };
+    for (const auto &c : cases) {
+        uint32_t inc = 0xEEEEEEEE;
+        int r = ucs4_to_euckr_inc(&inc, &c.ucs4, 4);
+        SCOPED_TRACE(c.ucs4);
+        EXPECT_EQ(r, c.inc ? 4 : 0);
+        EXPECT_EQ(inc, c.inc ? c.inc : 0xEEEEEEEEu);
+    }
+}
+
+TEST(EuckrMapping, EveryTablePairAndOnlyThoseMapThroughTheTable) {
+    // Every two-byte position outside the arithmetic rows maps exactly when
+    // the table lists it, and to the listed value.
+    std::map<uint32_t, uint32_t> listed;
+    for (const auto &pair : euc2uni_tbl)
+        listed[pair[0]] = pair[1];
+    for (uint32_t b0 = 0xA1; b0 <= 0xFE; ++b0) {
+        for (uint32_t b1 = 0xA1; b1 <= 0xFE; ++b1) {
+            uint32_t inc = b0 << 8 | b1, ucs4 = 0;
+            size_t len;
+            int r = euckr_inc_to_ucs4(&ucs4, &len, inc);
+            bool arithmetic = b0 == 0xFE || (b0 == 0xC9 && b1 < 0xFA);
+            if (arithmetic) {
+                ASSERT_EQ(r, 4) << inc;
+                continue;
+            }
+            auto it = listed.find(inc);
+            ASSERT_EQ(r, it == listed.end() ? 0 : 4) << inc;
+            if (r) {
+                ASSERT_EQ(ucs4, it->second) << inc;
+            }
+        }
+    }
+}
+
+TEST(EucToUniTable, SizeOrderAndValues) {
+    ASSERT_EQ(EUC2UNI_TBL_LEN, 8231u);
+    EXPECT_EQ(euc2uni_tbl[0][0], 0xA1A1u);
+    EXPECT_EQ(euc2uni_tbl[EUC2UNI_TBL_LEN - 1][0], 0xFDFEu);
+    std::set<uint32_t> values;
+    std::map<uint32_t, unsigned> rows;
+    for (unsigned i = 0; i < EUC2UNI_TBL_LEN; ++i) {
+        if (i > 0) {
+            ASSERT_LT(euc2uni_tbl[i - 1][0], euc2uni_tbl[i][0]) << i;
+        }
+        uint32_t v = euc2uni_tbl[i][1];
+        EXPECT_TRUE(values.insert(v).second) << "repeated U+" << std::hex << v;
+        EXPECT_GE(v, 0xA1u);
+        EXPECT_LE(v, 0xFFE6u);
+        EXPECT_FALSE(v >= 0xE000 && v <= 0xF8FF) << "private use value";
+        ++rows[euc2uni_tbl[i][0] >> 8];
+    }
+    unsigned symbols = 0, hangul = 0, hanja = 0;
+    for (auto [row, n] : rows) {
+        EXPECT_FALSE(row >= 0xAD && row <= 0xAF) << row;
+        EXPECT_NE(row, 0xFEu);
+        if (row <= 0xAC)
+            symbols += n;
+        else if (row <= 0xC8)
+            hangul += n;
+        else if (row >= 0xCA)
+            hanja += n;
+    }
+    EXPECT_EQ(symbols, 988u);
+    EXPECT_EQ(hangul, 2350u);
+    EXPECT_EQ(rows[0xC9], 5u);
+    EXPECT_EQ(hanja, 4888u);
+}
+
+TEST(AsciiHexToInt, WholeWordIsCompared) {
+    const struct {
+        uint32_t code;
+        int value;
+    } cases[] = {{'0', 0}, {'9', 9}, {'A', 10}, {'F', 15}, {'a', 10}, {'f', 15},
+                 {'G', -1}, {'g', -1}, {'/', -1}, {':', -1}, {'@', -1}, {'`', -1},
+                 {0x130, -1}, {0x141, -1}, {0xFFFFFF41, -1}};
+    for (const auto &c : cases)
+        EXPECT_EQ(ascii_hex_to_int(c.code), c.value) << c.code;
+}
+
+} // namespace

@@ -1,0 +1,58 @@
+// Opening and closing handles through the loaded module.
+
+#include <gtest/gtest.h>
+
+#include "module_api.h"
+
+namespace {
+
+TEST(Lifecycle, VersionIsOne) { EXPECT_EQ(*module_api::get().lib_version, 1); }
+
+TEST(Lifecycle, OpenBindsThePairWithFlagsClear) {
+    const module_api &m = module_api::get();
+    void *cd = m.open();
+    ASSERT_NE(cd, ICV_FAILURE_HANDLE);
+    ASSERT_NE(cd, nullptr);
+    auto *st = static_cast<generic_state *>(cd);
+    EXPECT_EQ(st->from_enc, m.euckr);
+    EXPECT_EQ(st->to_enc, m.ucs4be);
+    EXPECT_EQ(st->flags, 0u);
+    EXPECT_EQ(st->from_enc_udata, nullptr); // EUC-KR keeps no private data
+    EXPECT_NE(st->to_enc_udata, nullptr);   // the UCS-4 byte-order word
+    // No transliteration library on this machine: open still succeeds.
+    EXPECT_EQ(st->translit_fn, nullptr);
+    m.close(cd);
+}
+
+TEST(Lifecycle, OpenAttrStoresTheWholeFlagsWord) {
+    const module_api &m = module_api::get();
+    int dummy;
+    for (void *second : {static_cast<void *>(nullptr), static_cast<void *>(&dummy)}) {
+        void *cd = m.open_attr((int)0xDEAD0102u, second);
+        ASSERT_NE(cd, ICV_FAILURE_HANDLE);
+        EXPECT_EQ(static_cast<generic_state *>(cd)->flags, 0xDEAD0102u);
+        m.close(cd);
+    }
+}
+
+TEST(Lifecycle, CloseNullHandleIsEbadf) {
+    errno = 0;
+    module_api::get().close(nullptr);
+    EXPECT_EQ(errno, EBADF);
+}
+
+TEST(Lifecycle, HandlesAreIndependent) {
+    handle a, b(ICVF_DROP_ILLEGAL);
+    bytes bad = {'A', 0xB0, 0x41};
+    call_result ra = iconv_call(a.cd, bad, 64);
+    call_result rb = iconv_call(b.cd, bad, 64);
+    EXPECT_EQ(ra.err, EILSEQ); // flags clear: illegal input fails the call
+    EXPECT_EQ(rb.result, 0u);
+    EXPECT_EQ(a.state()->flags, 0u);
+    EXPECT_EQ(*static_cast<uint32_t *>(b.state()->to_enc_udata) & 0xFFF, 0x101u);
+    flush_call(a.cd, 16); // resets a's byte-order word only
+    EXPECT_EQ(*static_cast<uint32_t *>(a.state()->to_enc_udata) & 0xFFF, 0u);
+    EXPECT_EQ(*static_cast<uint32_t *>(b.state()->to_enc_udata) & 0xFFF, 0x101u);
+}
+
+} // namespace

@@ -1,0 +1,194 @@
+// Composition tables, for a binding that supplies one: sequences matched on
+// input (mode 0) and composed codes expanded on output (mode 1).
+
+#include <errno.h>
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "stream_runner.h"
+#include "test_encodings.h"
+
+namespace {
+
+const size_t FAIL = (size_t)-1;
+
+// e, f -> X listed before e, f, g -> Y: the shorter entry decides.
+const compose_entry SHORT_FIRST[] = {{{'e', 'f'}, 2, 'X'}, {{'e', 'f', 'g'}, 3, 'Y'}};
+const compose_entry LONG_FIRST[] = {{{'e', 'f', 'g'}, 3, 'Y'}, {{'e', 'f'}, 2, 'X'}};
+const compose_entry MIXED[] = {
+    {{'e'}, 1, 'X'}, {{'f', 'e'}, 2, 'Y'}, {{'g', 'g', 'g', 'g'}, 4, 'Z'},
+    {{'h', 'h'}, 2, 0xFD}, // composes to a code without a UCS-4 value
+};
+
+template <size_t N>
+void bind_table(generic_state *st, const compose_entry (&tbl)[N], int mode = 0) {
+    st->compose_tbl = tbl;
+    st->compose_tbl_len = N;
+    st->compose_mode = mode;
+}
+
+struct compose_case {
+    const char *what;
+    const compose_entry *tbl;
+    uint32_t tbl_len;
+    uint32_t flags;
+    std::string input;
+    size_t result;
+    int err;
+    size_t consumed;
+    std::string output;
+    friend void PrintTo(const compose_case &c, std::ostream *os) { *os << c.what; }
+};
+
+#define TBL(t) t, sizeof t / sizeof t[0]
+
+class Compose : public ::testing::TestWithParam<compose_case> {};
+
+TEST_P(Compose, OneCall) {
+    const compose_case &c = GetParam();
+    engine_state e(&t8_desc, &narrow_desc, c.flags);
+    e.st->compose_tbl = c.tbl;
+    e.st->compose_tbl_len = c.tbl_len;
+    engine_result r = engine_call(e.st, c.input, 64);
+    EXPECT_EQ(r.result, c.result);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.consumed, c.consumed);
+    EXPECT_EQ(r.output, c.output);
+}
+
+const compose_case COMPOSE_CASES[] = {
+    {"first qualifying entry decides", TBL(SHORT_FIRST), 0, "efg", 0, 0, 3, "Xg"},
+    {"longer entry first", TBL(LONG_FIRST), 0, "efg", 0, 0, 3, "Y"},
+    {"match ends without one: codes read again", TBL(LONG_FIRST), 0, "efh", 0, 0, 3, "efh"},
+    {"no entry", TBL(SHORT_FIRST), 0, "eh", 0, 0, 2, "eh"},
+    {"illegal byte after a partial match", TBL(LONG_FIRST), 0, "e\xFFz", FAIL, EILSEQ, 1, "e"},
+    {"... replaced", TBL(LONG_FIRST), ICVF_SUBST_ILLEGAL, "e\xFFz", 0, 0, 3, "e?z"},
+    {"single-code entry", TBL(MIXED), 0, "e", 0, 0, 1, "X"},
+    {"four-code entry; the fifth g is held", TBL(MIXED), 0, "ggggg", 0, 0, 5, "Z"},
+    {"composed code without a UCS-4 value is illegal", TBL(MIXED), 0, "ahh", FAIL, EILSEQ, 1,
+     "a"},
+    {"... and escaped with the bytes it came from", TBL(MIXED), ICVF_HEX_ILLEGAL, "hh", 0, 0, 2,
+     "IL--68IL--68"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, Compose, ::testing::ValuesIn(COMPOSE_CASES),
+                         [](const auto &info) { return "case" + std::to_string(info.index); });
+
+TEST(Compose, PartialMatchAtTheEndIsHeldAcrossCalls) {
+    engine_state e(&t8_desc, &narrow_desc);
+    bind_table(e.st, LONG_FIRST);
+    engine_result first = engine_call(e.st, "ef", 64);
+    EXPECT_EQ(first.result, 0u);
+    EXPECT_EQ(first.consumed, 2u);
+    EXPECT_EQ(first.output, "");
+    EXPECT_EQ(e.st->compose_buf_len, 2u);
+    EXPECT_EQ(engine_call(e.st, "g", 64).output, "Y");
+    EXPECT_EQ(e.st->compose_buf_len, 0u);
+}
+
+TEST(Compose, ResetWritesHeldCodesAsText) {
+    engine_state e(&t8_desc, &narrow_desc);
+    bind_table(e.st, LONG_FIRST);
+    engine_call(e.st, "ef", 64);
+    unsigned char out[8], *o = out;
+    size_t room = 1;
+    EXPECT_EQ(_generic_iconv(e.st, nullptr, nullptr, &o, &room), FAIL); // all or nothing
+    EXPECT_EQ(o, out);
+    room = 8;
+    EXPECT_EQ(_generic_iconv(e.st, nullptr, nullptr, &o, &room), 0u);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(out), (size_t)(o - out)), "ef");
+    EXPECT_EQ(e.st->compose_buf_len, 0u);
+}
+
+TEST(Compose, HeldCodeIsNotLostWhenItsWriteFails) {
+    engine_state e(&t8_desc, &narrow_desc);
+    bind_table(e.st, LONG_FIRST);
+    engine_call(e.st, "ef", 64);
+    engine_result tight = engine_call(e.st, "h", 1); // "e" fits, "f" does not
+    EXPECT_EQ(tight.err, E2BIG);
+    EXPECT_EQ(tight.output, "e");
+    EXPECT_EQ(engine_call(e.st, "h", 64).output, "fh");
+}
+
+// A target that produces composed incs, for expansion on output.
+int composite_ucs4_to_inc(uint32_t *inc, const uint32_t *ucs4, size_t len) {
+    if (*ucs4 == 0x10050 || *ucs4 == 0x10051) {
+        *inc = 0xFFFF0001 + (*ucs4 - 0x10050);
+        return 4;
+    }
+    return narrow_desc.ucs4_to_inc(inc, ucs4, len);
+}
+
+TEST(ComposeExpansion, ComposedIncsAreWrittenAsTheirSequence) {
+    enc_desc composite = narrow_desc;
+    composite.ucs4_to_inc = composite_ucs4_to_inc;
+    const compose_entry tbl[] = {{{'p', 'q'}, 2, 0xFFFF0001}};
+    const struct {
+        int mode;
+        size_t room;
+        std::string input, output;
+        size_t result;
+    } cases[] = {
+        {1, 16, "a\xFE\x50z", "apqz", 0},
+        {1, 16, "\xFE\x51", "", 0},         // no entry: written as nothing
+        {1, 1, "\xFE\x50", "", FAIL},       // room for p only: nothing of it
+        {0, 16, "\xFE\x50", "\x01", 0},     // mode 0: the inc goes to the writer unchanged
+    };
+    for (const auto &c : cases) {
+        engine_state e(&t8_desc, &composite);
+        bind_table(e.st, tbl, c.mode);
+        engine_result r = engine_call(e.st, c.input, c.room);
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(r.result, c.result);
+        EXPECT_EQ(r.output, c.output);
+    }
+}
+
+TEST(ComposeDeathTest, EmptyTableIsABrokenBinding) {
+    engine_state e(&t8_desc, &narrow_desc);
+    e.st->compose_tbl = SHORT_FIRST;
+    e.st->compose_tbl_len = 0;
+    EXPECT_DEATH(engine_call(e.st, "e", 8),
+                 "compose_match: Assertion `buf_len && comp_len && inc' failed");
+}
+
+// Where the caller's buffers end must not change the result, including
+// where a failing call stops.  (Not for the entry of MIXED that composes to
+// a code without a UCS-4 value: begun in an earlier call, such a character
+// can only be reported at the start of the current one.)
+TEST(Compose, SplitPointsNeverChangeTheResult) {
+    const std::pair<const compose_entry *, uint32_t> tables[] = {
+        {TBL(SHORT_FIRST)}, {TBL(LONG_FIRST)}, {MIXED, 3}};
+    std::mt19937 rng(7);
+    int cases = 0;
+    for (auto [tbl, len] : tables) {
+        for (uint32_t flags : {0u, (uint32_t)ICVF_SUBST_ILLEGAL}) {
+            for (int round = 0; round < 150; ++round) {
+                std::string text;
+                for (int i = 0, n = 1 + (int)(rng() % 10); i < n; ++i)
+                    text += "efgh\xFF"[rng() % 5];
+                auto run = [&](std::vector<size_t> cuts) {
+                    engine_state e(&t8_desc, &narrow_desc, flags);
+                    e.st->compose_tbl = tbl;
+                    e.st->compose_tbl_len = len;
+                    convert_fn fn = [&](const unsigned char **in, size_t *in_left,
+                                        unsigned char **out, size_t *out_left) {
+                        return _generic_iconv(e.st, in, in_left, out, out_left);
+                    };
+                    return run_stream(fn, text, cuts);
+                };
+                stream_outcome whole = run({});
+                for (size_t cut = 0; cut <= text.size(); ++cut, ++cases) {
+                    stream_outcome split = run({cut});
+                    ASSERT_EQ(split, whole) << "text " << text << " cut " << cut << " flags "
+                                            << flags << ": " << split.output << " vs "
+                                            << whole.output;
+                }
+            }
+        }
+    }
+    EXPECT_GT(cases, 3000);
+}
+
+} // namespace

@@ -1,0 +1,167 @@
+// Escapes in the input turned back into the bytes they name.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "module_api.h"
+#include "stream_runner.h"
+
+namespace {
+
+const uint32_t BOTH = ICVF_UNHEX_ILLEGAL | ICVF_UNHEX_NONID;
+
+bytes text(const std::string &s) { return bytes(s.begin(), s.end()); }
+
+struct unhex_case {
+    const char *what;
+    uint32_t flags;
+    std::string input;
+    bytes output;
+    friend void PrintTo(const unhex_case &c, std::ostream *os) { *os << c.what; }
+};
+
+class Unhex : public ::testing::TestWithParam<unhex_case> {};
+
+TEST_P(Unhex, OneBuffer) {
+    const unhex_case &c = GetParam();
+    handle h(c.flags);
+    call_result r = iconv_call(h.cd, text(c.input), 256);
+    call_result f = flush_call(h.cd, 256);
+    EXPECT_EQ(r.result, 0u);
+    EXPECT_EQ(r.consumed, c.input.size());
+    EXPECT_EQ(cat({r.output, f.output}), c.output);
+}
+
+const unhex_case UNHEX_CASES[] = {
+    {"illegal-input escape", ICVF_UNHEX_ILLEGAL, "IL--B0", {0xB0}},
+    {"non-identical escape, lower-case digits", ICVF_UNHEX_NONID, "NI--b0", {0xB0}},
+    {"the other prefix is text", ICVF_UNHEX_NONID, "IL--B0", ucs4be_text("IL--B0")},
+    {"no hex digit", ICVF_UNHEX_ILLEGAL, "IL--G0", ucs4be_text("IL--G0")},
+    {"escape after a false start", ICVF_UNHEX_ILLEGAL, "IIL--41", cat({ucs4be_text("I"), {0x41}})},
+    {"two in a row", ICVF_UNHEX_ILLEGAL, "IL--41IL--42", {0x41, 0x42}},
+    {"between characters", BOTH, "a\xB0\xA1NI--00z",
+     cat({ucs4be({'a', 0xAC00}), {0x00}, ucs4be({'z'})})},
+    {"cut by the end of input, written by the flush", ICVF_UNHEX_ILLEGAL, "xIL--4",
+     ucs4be_text("xIL--4")},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, Unhex, ::testing::ValuesIn(UNHEX_CASES),
+                         [](const auto &info) { return "case" + std::to_string(info.index); });
+
+TEST(Unhex, SetsUnescaped) {
+    handle h(ICVF_UNHEX_ILLEGAL);
+    iconv_call(h.cd, text("IL--G0"), 64);
+    EXPECT_EQ(h.state()->unescaped, 0);
+    iconv_call(h.cd, text("IL--B0"), 64);
+    EXPECT_EQ(h.state()->unescaped, 1);
+}
+
+TEST(Unhex, IllegalInputInsideAWouldBeEscapeMeetsThePolicy) {
+    for (uint32_t policy : {0u, (uint32_t)ICVF_SUBST_ILLEGAL}) {
+        handle h(ICVF_UNHEX_ILLEGAL | policy);
+        call_result r = iconv_call(h.cd, {'I', 'L', 0xB0, 0x41, 'x'}, 64);
+        if (policy == 0) {
+            EXPECT_EQ(r.err, EILSEQ);
+            EXPECT_EQ(r.consumed, 2u);
+            EXPECT_EQ(r.output, ucs4be_text("IL"));
+        } else {
+            EXPECT_EQ(r.result, 0u);
+            EXPECT_EQ(r.output, ucs4be_text("IL?x"));
+        }
+    }
+}
+
+TEST(Unhex, SplitEscapeCompletesInTheNextCall) {
+    handle h(ICVF_UNHEX_ILLEGAL);
+    call_result first = iconv_call(h.cd, text("IL-"), 64);
+    EXPECT_EQ(first.result, 0u);
+    EXPECT_EQ(first.consumed, 3u);
+    EXPECT_TRUE(first.output.empty());
+    call_result second = iconv_call(h.cd, text("-B0"), 64);
+    EXPECT_EQ(second.output, bytes{0xB0});
+}
+
+TEST(Unhex, BrokenPendingCodesAreWrittenAllOrNothing) {
+    handle h(ICVF_UNHEX_ILLEGAL);
+    iconv_call(h.cd, text("IL-"), 64);
+    call_result tight = iconv_call(h.cd, text("x"), 8);
+    EXPECT_EQ(tight.result, (size_t)-1);
+    EXPECT_EQ(tight.err, E2BIG);
+    EXPECT_EQ(tight.consumed, 0u);
+    EXPECT_TRUE(tight.output.empty());
+    EXPECT_EQ(h.state()->esc_buf_len, 3);
+    call_result roomy = iconv_call(h.cd, text("x"), 64);
+    EXPECT_EQ(roomy.result, 0u);
+    EXPECT_EQ(roomy.output, ucs4be_text("IL-x"));
+}
+
+// Where the caller's buffers end must not change what comes out.
+TEST(Unhex, SplitPointsNeverChangeTheResult) {
+    const std::string texts[] = {
+        "IL--41", "NI--IL--41", "NI-L--41", "NIL--41", "IIL--4142", "IL--G0IL--4a",
+        "xIL--4", "IL-\xB0\x41" "IL--42", "\xB0\xA1IL--B0\xB0\xA1", "NI--NI--7fIL-",
+        "I\xB0", "IL--4\xB0\xA1N", "III-IL--IL--00",
+    };
+    const uint32_t flag_sets[] = {
+        ICVF_UNHEX_ILLEGAL, ICVF_UNHEX_NONID, BOTH, BOTH | ICVF_SUBST_ILLEGAL,
+        BOTH | ICVF_DROP_ILLEGAL, BOTH | ICVF_HEX_ILLEGAL,
+    };
+    const module_api &m = module_api::get();
+    int cases = 0;
+    for (uint32_t flags : flag_sets) {
+        for (const std::string &t : texts) {
+            auto run = [&](std::vector<size_t> cuts) {
+                handle h(flags);
+                convert_fn fn = [&](const unsigned char **in, size_t *in_left,
+                                    unsigned char **out, size_t *out_left) {
+                    return m.iconv(h.cd, reinterpret_cast<const char **>(in), in_left,
+                                   reinterpret_cast<char **>(out), out_left);
+                };
+                return run_stream(fn, t, cuts);
+            };
+            stream_outcome whole = run({});
+            for (size_t cut = 0; cut <= t.size(); ++cut, ++cases)
+                ASSERT_EQ(run({cut}), whole) << "flags " << flags << " text " << t << " cut " << cut;
+        }
+    }
+    EXPECT_GT(cases, 500);
+}
+
+// Bad bytes written as escapes and read back come out as the same bytes.
+TEST(Unhex, HexEscapesRoundTrip) {
+    std::mt19937 rng(2026);
+    for (int round = 0; round < 200; ++round) {
+        // Illegal sequences and ASCII letters that cannot begin a prefix.
+        std::string input;
+        bytes restored_expected;
+        int n = 1 + (int)(rng() % 12);
+        for (int i = 0; i < n; ++i) {
+            if (rng() % 3 == 0) {
+                char letter = "xyz"[rng() % 3];
+                input += letter;
+                bytes unit = ucs4be({(uint32_t)letter});
+                restored_expected.insert(restored_expected.end(), unit.begin(), unit.end());
+            } else {
+                unsigned char lead = (unsigned char)(0x80 + rng() % 0x80);
+                unsigned char trail = (unsigned char)(rng() % 0xA1); // never a valid trail
+                input += (char)lead;
+                input += (char)trail;
+                restored_expected.push_back(lead);
+                restored_expected.push_back(trail);
+            }
+        }
+        handle hex(ICVF_HEX_ILLEGAL);
+        call_result escaped = iconv_call(hex.cd, text(input), 4096);
+        ASSERT_EQ(escaped.result, 0u);
+        std::string ascii; // the UCS-4 output is all ASCII: take it as bytes
+        for (size_t i = 0; i < escaped.output.size(); i += 4)
+            ascii += (char)escaped.output[i + 3];
+        handle unhex(ICVF_UNHEX_ILLEGAL);
+        call_result restored = iconv_call(unhex.cd, text(ascii), 4096);
+        ASSERT_EQ(restored.result, 0u);
+        ASSERT_EQ(restored.output, restored_expected) << ascii;
+    }
+}
+
+} // namespace

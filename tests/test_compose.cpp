@@ -162,7 +162,9 @@ TEST(Compose, SplitPointsNeverChangeTheResult) {
         {TBL(SHORT_FIRST)}, {TBL(LONG_FIRST)}, {MIXED, 3}};
     std::mt19937 rng(7);
     int cases = 0;
-    for (auto [tbl, len] : tables) {
+    for (const auto &table : tables) {
+        const compose_entry *tbl = table.first;
+        uint32_t len = table.second;
         for (uint32_t flags : {0u, (uint32_t)ICVF_SUBST_ILLEGAL}) {
             for (int round = 0; round < 150; ++round) {
                 std::string text;

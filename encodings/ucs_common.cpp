@@ -16,12 +16,3 @@ int init_unicode_udata(void **udata) {
     *static_cast<uint32_t *>(*udata) &= ~UCS_FIELDS;
     return 1;
 }
-
-void assign_endianness(uint32_t *word) {
-    *word = (*word & ~UCS_FIELDS) | UCS_SETTLED;
-}
-
-// The input is not examined: this encoding is big-endian whatever it holds.
-void set_endianness(uint32_t *word, const unsigned char *) {
-    assign_endianness(word);
-}

@@ -34,6 +34,9 @@ struct generic_ops {
                        cursor &c) {
         generic_output_str(st, incs, len, &c.out, &c.out_left);
     }
+    // A specialised instance may convert runs of plain characters here,
+    // before each turn, exactly as turns would.
+    static void bulk(generic_state *, cursor &) {}
 };
 
 namespace loop_detail {
@@ -186,10 +189,12 @@ size_t conversion_loop(generic_state *st, const unsigned char **inbuf,
     st->error = 0;
     errno = 0;
 
-    if (c.in_left != 0 && c.out_left != 0) {
-        while (loop_detail::one_turn<Ops>(st, c) == loop_detail::turn_end::next &&
-               c.in_left != 0 && c.out_left != 0) {
-        }
+    while (c.in_left != 0 && c.out_left != 0) {
+        Ops::bulk(st, c);
+        if (c.in_left == 0 || c.out_left == 0)
+            break;
+        if (loop_detail::one_turn<Ops>(st, c) != loop_detail::turn_end::next)
+            break;
     }
 
     *inbuf = c.in;

@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <stdlib.h>
 
+#include "binding.h"
 #include "generic_iconv.h"
 
 namespace {
@@ -49,7 +50,7 @@ extern "C" size_t _icv_iconv(void *cd, const char **inbuf, size_t *inbytesleft,
         out = reinterpret_cast<unsigned char *>(*outbuf);
         outp = &out;
     }
-    size_t r = _generic_iconv(state_of(cd), inp, inbytesleft, outp, outbytesleft);
+    size_t r = icv_binding_iconv(state_of(cd), inp, inbytesleft, outp, outbytesleft);
     if (inbuf)
         *inbuf = reinterpret_cast<const char *>(in);
     if (outbuf)

@@ -5,15 +5,8 @@
 
 #include "encoding_common.h"
 #include "ucs4be.h"
+#include "ucs4be_write.h"
 #include "ucs_common.h"
-
-namespace {
-
-bool unsettled(void *udata) {
-    return udata != NULL && (*static_cast<uint32_t *>(udata) & UCS_ENDIAN_KNOWN) == 0;
-}
-
-} // namespace
 
 int read_ucs4_char(generic_state *st, const unsigned char *inbuf,
                    size_t inbytesleft, uint32_t *inc) {
@@ -22,7 +15,7 @@ int read_ucs4_char(generic_state *st, const unsigned char *inbuf,
         st->error = EINVAL;
         return 0;
     }
-    if (unsettled(st->from_enc_udata))
+    if (ucs_unsettled(st->from_enc_udata))
         set_endianness(static_cast<uint32_t *>(st->from_enc_udata), inbuf);
     uint32_t code = (uint32_t)inbuf[0] << 24 | (uint32_t)inbuf[1] << 16 |
                     (uint32_t)inbuf[2] << 8 | inbuf[3];
@@ -39,17 +32,7 @@ int read_ucs4_char(generic_state *st, const unsigned char *inbuf,
 
 int output_ucs4_char(generic_state *st, uint32_t inc, unsigned char *out,
                      size_t outbytesleft) {
-    if (unsettled(st->to_enc_udata))
-        assign_endianness(static_cast<uint32_t *>(st->to_enc_udata));
-    if (outbytesleft < 4) {
-        st->error = E2BIG;
-        return 0;
-    }
-    out[0] = (unsigned char)(inc >> 24);
-    out[1] = (unsigned char)(inc >> 16);
-    out[2] = (unsigned char)(inc >> 8);
-    out[3] = (unsigned char)inc;
-    return 4;
+    return write_ucs4be(st, inc, out, outbytesleft);
 }
 
 int dummy_inc_to_ucs4(uint32_t *ucs4, size_t *ucs4_len, uint32_t inc) {

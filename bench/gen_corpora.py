@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""Write the benchmark corpora, deterministically, as EUC-KR files.
+
+  mixed.euckr   16 MiB of Korean-like prose: Hangul syllables with a skewed
+                frequency, spaces and punctuation, ASCII words and numbers,
+                some Hanja and symbols
+  hangul.euckr  16 MiB of Hangul syllables only
+  ascii.euckr   16 MiB of ASCII text
+
+usage: python3 bench/gen_corpora.py OUTDIR [MiB]
+No text is downloaded: every character comes from the codec's own table.
+"""
+import pathlib
+import random
+import sys
+
+SEED = 20261220
+
+
+def ks_chars(lead_lo, lead_hi):
+    chars = []
+    for lead in range(lead_lo, lead_hi + 1):
+        for trail in range(0xA1, 0xFF):
+            pair = bytes([lead, trail])
+            try:
+                pair.decode("euc_kr")
+            except UnicodeDecodeError:
+                continue
+            chars.append(pair)
+    return chars
+
+
+def zipf_cum_weights(n, s=1.1):
+    total, cum = 0.0, []
+    for rank in range(1, n + 1):
+        total += 1.0 / (rank ** s)
+        cum.append(total)
+    return cum
+
+
+def fill(size, make_token):
+    parts, total = [], 0
+    while total < size:
+        token = make_token()
+        parts.append(token)
+        total += len(token)
+    data = b"".join(parts)[:size]
+    # Never end inside a two-byte character.
+    high = len(data) - len(data.rstrip(bytes(range(0x80, 0x100))))
+    return data[: len(data) - (high % 2)]
+
+
+def main():
+    out = pathlib.Path(sys.argv[1])
+    size = int(sys.argv[2] if len(sys.argv) > 2 else 16) * 1024 * 1024
+    out.mkdir(parents=True, exist_ok=True)
+    rng = random.Random(SEED)
+
+    hangul = ks_chars(0xB0, 0xC8)
+    rng.shuffle(hangul)  # which syllables are frequent is arbitrary but fixed
+    cum = zipf_cum_weights(len(hangul))
+    hanja = ks_chars(0xCA, 0xFD)
+    symbols = ks_chars(0xA1, 0xA3)
+    ascii_words = ["the", "of", "data", "EUC-KR", "UTF-8", "server", "file", "OK",
+                   "http", "www", "Seoul", "KS", "X", "1001", "version", "test"]
+    punctuation = [b".", b",", b"?", b"!", b" ", b" ", b" ", b"\n", b"(", b")", b"\""]
+
+    def word():
+        n = rng.choice((1, 2, 2, 2, 3, 3, 4))
+        return b"".join(rng.choices(hangul, cum_weights=cum, k=n))
+
+    def mixed_token():
+        r = rng.random()
+        if r < 0.70:
+            return word() + b" "
+        if r < 0.80:
+            return rng.choice(ascii_words).encode() + b" "
+        if r < 0.86:
+            return str(rng.randint(0, 99999)).encode() + b" "
+        if r < 0.92:
+            return rng.choice(punctuation)
+        if r < 0.96:
+            return b"".join(rng.choices(hanja, k=rng.randint(1, 3))) + b" "
+        return rng.choice(symbols)
+
+    def hangul_token():
+        return b"".join(rng.choices(hangul, cum_weights=cum, k=64))
+
+    ascii_text = (b"The quick brown fox jumps over the lazy dog; 0123456789 "
+                  b"conversion modules read bytes and write code points.\n")
+
+    def ascii_token():
+        return ascii_text[rng.randint(0, 20):]
+
+    for name, make in (("mixed", mixed_token), ("hangul", hangul_token), ("ascii", ascii_token)):
+        path = out / (name + ".euckr")
+        path.write_bytes(fill(size, make))
+        print(path, path.stat().st_size)
+
+
+if __name__ == "__main__":
+    main()

@@ -18,7 +18,7 @@
 namespace {
 
 struct euckr_ucs4be_ops {
-    static constexpr bool general = false;
+    [[maybe_unused]] static constexpr bool general = false;
 
     static int read(generic_state *st, const unsigned char *in, size_t left, uint32_t *inc) {
         return read_euckr_bytes(st, in, left, inc);

@@ -182,3 +182,28 @@ TEST(AsciiHexToInt, WholeWordIsCompared) {
 }
 
 } // namespace
+
+#include "euckr_index.h"
+
+namespace {
+
+// The dense index the specialised loop uses must say exactly what the table
+// search says, for every two-byte value.
+TEST(EuckrIndex, AgreesWithTheTableSearchEverywhere) {
+    for (uint32_t b0 = 0; b0 < 256; ++b0) {
+        for (uint32_t b1 = 0; b1 < 256; ++b1) {
+            uint32_t expected = 0;
+            if (b0 < 0x80) {
+                expected = b0;
+            } else if (b0 >= 0xA1 && b0 <= 0xFE && b1 >= 0xA1 && b1 <= 0xFE) {
+                uint32_t ucs4 = 0;
+                size_t len;
+                if (euckr_inc_to_ucs4(&ucs4, &len, b0 << 8 | b1) == 4)
+                    expected = ucs4;
+            }
+            ASSERT_EQ(euckr_index_lookup(b0, b1), expected) << b0 << " " << b1;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in release mode and measures the module against the
+# C library's iconv and ICU, then counts instructions per input byte with
+# callgrind and times icvconv against the iconv program on 1 GiB.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/ensure-deps.sh libbenchmark-dev libicu-dev valgrind time libc-bin
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DICV_BUILD_TESTS=OFF -DICV_BUILD_BENCH=ON >/dev/null
+cmake --build build-bench
+build-bench/bin/bench_convert build-bench/corpora "$@"
+
+echo
+echo "instructions per input byte inside _icv_iconv (callgrind):"
+for corpus in mixed hangul ascii; do
+  file=build-bench/corpora/$corpus.euckr
+  valgrind --tool=callgrind --callgrind-out-file=build-bench/callgrind.$corpus \
+    --collect-atstart=no --toggle-collect=_icv_iconv \
+    build-bench/bin/icvconv -f EUC-KR -t UCS-4BE "$file" >/dev/null 2>build-bench/callgrind.$corpus.log
+  ir=$(awk '/^(summary|totals):/ {print $2; exit}' build-bench/callgrind.$corpus)
+  awk -v c="$corpus" -v ir="$ir" -v n="$(stat -c %s "$file")" 'BEGIN {printf "  %-7s %.2f\n", c, ir / n}'
+done
+
+echo
+echo "1 GiB of mixed text, icvconv against the iconv program:"
+big=build-bench/big.euckr
+[ -f "$big" ] || for _ in $(seq 64); do cat build-bench/corpora/mixed.euckr; done > "$big"
+/usr/bin/time -f "  icvconv: %e s, peak %M KiB" build-bench/bin/icvconv -f EUC-KR -t UCS-4BE "$big" >/dev/null
+/usr/bin/time -f "  iconv:   %e s, peak %M KiB" iconv -f EUC-KR -t UCS-4BE "$big" >/dev/null

@@ -1,0 +1,155 @@
+// The module as shipped, with its specialised loop, and the build forced
+// onto the engine's generic loop must agree on everything a caller sees:
+// results, errno, where both pointers stop, and every byte written.
+
+#include <dlfcn.h>
+#include <errno.h>
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "generic_iconv.h"
+
+namespace {
+
+struct loaded {
+    void *(*open_attr)(int, void *);
+    size_t (*iconv)(void *, const char **, size_t *, char **, size_t *);
+    void (*close)(void *);
+    size_t (*iconvstr)(const char *, size_t *, char *, size_t *, int);
+    explicit loaded(const char *path) {
+        void *dl = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+        if (!dl)
+            abort();
+        *(void **)&open_attr = dlsym(dl, "_icv_open_attr");
+        *(void **)&iconv = dlsym(dl, "_icv_iconv");
+        *(void **)&close = dlsym(dl, "_icv_close");
+        *(void **)&iconvstr = dlsym(dl, "_icv_iconvstr");
+    }
+};
+
+// Random EUC-KR-ish text: mostly valid characters, runs of ASCII long
+// enough for the wide path, and some bad, truncated and unmapped bytes.
+std::string random_text(std::mt19937 &rng) {
+    std::string s;
+    int n = (int)(rng() % 200);
+    for (int i = 0; i < n; ++i) {
+        switch (rng() % 9) {
+        case 0:
+            s += std::string(rng() % 40, (char)('a' + rng() % 26));
+            break;
+        case 1:
+        case 2:
+        case 3:
+            s += (char)(0xB0 + rng() % 25);
+            s += (char)(0xA1 + rng() % 94);
+            break;
+        case 4:
+            s += (char)(0xA1 + rng() % 94);
+            s += (char)(0xA1 + rng() % 94);
+            break;
+        case 5:
+            s += (char)(rng() % 256);
+            break;
+        case 6:
+            s += '\0';
+            break;
+        case 7:
+            s += (char)(0xC9 + (rng() % 2) * 0x35);
+            s += (char)(0xA1 + rng() % 94);
+            break;
+        default:
+            s += "IL--B0";
+            break;
+        }
+    }
+    return s;
+}
+
+struct trace {
+    std::vector<size_t> results, consumed, written;
+    std::vector<int> errnos;
+    std::string output;
+    bool operator==(const trace &) const = default;
+};
+
+// Converts `text` in calls with the given limits on input and output per
+// call, as a streaming caller would, and records every call.
+trace run(const loaded &m, uint32_t flags, const std::string &text, size_t in_step,
+          size_t out_step) {
+    trace t;
+    void *cd = m.open_attr((int)flags, nullptr);
+    size_t pos = 0;
+    std::string out(out_step + 64, '\0');
+    for (int calls = 0; calls < 10000 && pos < text.size(); ++calls) {
+        const char *in = text.data() + pos;
+        size_t chunk = std::min(in_step, text.size() - pos), left = chunk;
+        char *o = out.data();
+        size_t room = out_step;
+        errno = 0;
+        size_t r = m.iconv(cd, &in, &left, &o, &room);
+        t.results.push_back(r);
+        t.errnos.push_back(errno);
+        t.consumed.push_back(chunk - left);
+        t.written.push_back(out_step - room);
+        t.output.append(out.data(), out_step - room);
+        pos += chunk - left;
+        if (r == (size_t)-1 && errno == EILSEQ)
+            pos += 1; // skip a byte and carry on, to reach more of the text
+        else if (r == (size_t)-1 && errno == EINVAL && chunk - left == 0 && pos + chunk >= text.size())
+            break;
+        else if (r == (size_t)-1 && errno == EINVAL && chunk - left == 0)
+            in_step += 1;
+    }
+    char *o = out.data();
+    size_t room = out_step;
+    t.results.push_back(m.iconv(cd, nullptr, nullptr, &o, &room));
+    t.output.append(out.data(), out_step - room);
+    m.close(cd);
+    return t;
+}
+
+TEST(Instances, AgreeOnRandomInputFlagsAndRoom) {
+    loaded fast(ICV_MODULE_PATH), generic(ICV_GENERIC_MODULE_PATH);
+    const uint32_t flag_sets[] = {0, ICVF_DROP_ILLEGAL, ICVF_SUBST_ILLEGAL, ICVF_HEX_ILLEGAL,
+                                  ICVF_UNHEX_ILLEGAL, ICVF_SUBST_ILLEGAL | ICVF_UNHEX_ILLEGAL};
+    const size_t steps[] = {1, 3, 7, 64, 4096};
+    std::mt19937 rng(99);
+    int compared = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::string text = random_text(rng);
+        uint32_t flags = flag_sets[rng() % 6];
+        size_t in_step = steps[rng() % 5], out_step = 4 * steps[rng() % 5] + rng() % 4;
+        ASSERT_EQ(run(fast, flags, text, in_step, out_step),
+                  run(generic, flags, text, in_step, out_step))
+            << "round " << round << " flags " << flags;
+        ++compared;
+    }
+    EXPECT_EQ(compared, 300);
+}
+
+TEST(Instances, AgreeOnOneShotConversions) {
+    loaded fast(ICV_MODULE_PATH), generic(ICV_GENERIC_MODULE_PATH);
+    std::mt19937 rng(5);
+    for (int round = 0; round < 300; ++round) {
+        std::string text = random_text(rng);
+        int flags = (int)(rng() % 4);
+        size_t room = rng() % (4 * text.size() + 8);
+        std::string a(room, '\x5A'), b(room, '\x5A');
+        size_t in_a = text.size(), in_b = text.size(), out_a = room, out_b = room;
+        errno = 0;
+        size_t ra = fast.iconvstr(text.data(), &in_a, a.data(), &out_a, flags);
+        int ea = errno;
+        errno = 0;
+        size_t rb = generic.iconvstr(text.data(), &in_b, b.data(), &out_b, flags);
+        ASSERT_EQ(ra, rb);
+        ASSERT_EQ(ea, errno);
+        ASSERT_EQ(in_a, in_b);
+        ASSERT_EQ(out_a, out_b);
+        ASSERT_EQ(a, b);
+    }
+}
+
+} // namespace

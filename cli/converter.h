@@ -1,0 +1,59 @@
+#ifndef ICVCONV_CONVERTER_H
+#define ICVCONV_CONVERTER_H
+
+// Streams files through a conversion module.  The module's handle runs in
+// fail mode, so that every illegal sequence comes back to the tool with its
+// position; the tool then applies the chosen policy to that sequence through
+// a second handle opened with the policy's flag, so the output is exactly
+// what the module would have written under that flag.
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "icv_host.h"
+#include "options.h"
+#include "output_sink.h"
+#include "position.h"
+#include "progress.h"
+
+enum class file_result { clean, bad_input, stopped, trouble };
+
+class converter {
+public:
+    converter(const icv_module &mod, const options &opt, output_sink *sink);
+    ~converter();
+    bool open(std::string &error);
+    file_result convert(int fd, const std::string &name);
+    // The summary of illegal input over all files, or "" when there is none.
+    std::string summary() const;
+    uint64_t illegal_count() const { return illegal_; }
+    uint64_t incomplete_count() const { return incomplete_; }
+
+private:
+    size_t bad_sequence_length(const unsigned char *p, size_t avail);
+    bool emit(const char *data, size_t len);
+    bool write_policy_output(const unsigned char *p, size_t len);
+    bool write_ascii(const std::string &text);
+    void note_bad(const position &at, const std::string &name, const unsigned char *p, size_t len,
+                  bool incomplete);
+    void look_for_escapes(const position &before, const std::string &name,
+                          const unsigned char *p, size_t len);
+
+    const icv_module &mod_;
+    const options &opt_;
+    output_sink *sink_; // null in --check mode
+    void *main_ = nullptr, *probe_ = nullptr, *policy_ = nullptr, *plain_ = nullptr;
+    char_rule rule_;
+    std::vector<unsigned char> in_;
+    std::vector<char> out_;
+    uint64_t illegal_ = 0, incomplete_ = 0;
+    std::string first_bad_;
+    std::string error_;
+    std::string escape_window_; // the last valid bytes, for escapes cut by a read
+    bool escape_warned_ = false;
+    progress_bar progress_;
+};
+
+#endif

@@ -89,7 +89,7 @@ bool converter::emit(const char *data, size_t len) {
         return true;
     if (sink_->write(data, len, error_))
         return true;
-    fprintf(stderr, "icvconv: %s\n", error_.c_str());
+    fprintf(messages_, "icvconv: %s\n", error_.c_str());
     return false;
 }
 
@@ -145,10 +145,10 @@ void converter::note_bad(const position &at, const std::string &name, const unsi
         return;
     progress_.finish();
     if (incomplete)
-        fprintf(stderr, "icvconv: %s: incomplete character at end of input: %s\n", where.c_str(),
+        fprintf(messages_, "icvconv: %s: incomplete character at end of input: %s\n", where.c_str(),
                 hex_bytes(p, len).c_str());
     else
-        fprintf(stderr, "icvconv: %s: illegal input sequence %s\n", where.c_str(),
+        fprintf(messages_, "icvconv: %s: illegal input sequence %s\n", where.c_str(),
                 hex_bytes(p, len).c_str());
 }
 
@@ -174,30 +174,38 @@ void converter::look_for_escapes(const position &before, const std::string &name
     }
     escape_warned_ = true;
     progress_.finish();
-    fprintf(stderr,
+    fprintf(messages_,
             "icvconv: %s: the input already holds text that looks like a hex escape; "
             "a later --unhex cannot tell it from one written for illegal input\n",
             where.describe(name).c_str());
 }
 
 file_result converter::convert(int fd, const std::string &name) {
+    struct stat sb;
+    uint64_t size = fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode) ? (uint64_t)sb.st_size : 0;
+    bool show = opt_.progress == options::progress_on ||
+                (opt_.progress == options::progress_auto && size > PROGRESS_THRESHOLD &&
+                 isatty(STDERR_FILENO));
+    return convert([fd](unsigned char *buf, size_t n) { return ::read(fd, buf, n); }, name, size,
+                   show);
+}
+
+file_result converter::convert(const read_fn &read, const std::string &name, uint64_t size,
+                               bool show_progress) {
     position pos;
     size_t carry = 0;
     bool bad = false;
     escape_window_.clear();
-    struct stat sb;
-    bool big = fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode) && (uint64_t)sb.st_size > PROGRESS_THRESHOLD;
-    if (opt_.progress == options::progress_on ||
-        (opt_.progress == options::progress_auto && big && isatty(STDERR_FILENO)))
-        progress_.start(name, fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode) ? (uint64_t)sb.st_size : 0);
+    if (show_progress)
+        progress_.start(name, size);
 
     for (;;) {
-        ssize_t n = read(fd, in_.data() + carry, in_.size() - carry);
+        ssize_t n = read(in_.data() + carry, in_.size() - carry);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             progress_.finish();
-            fprintf(stderr, "icvconv: %s: read error: %s\n", name.c_str(), strerror(errno));
+            fprintf(messages_, "icvconv: %s: read error: %s\n", name.c_str(), strerror(errno));
             return file_result::trouble;
         }
         const unsigned char *p = in_.data();
@@ -220,7 +228,7 @@ file_result converter::convert(int fd, const std::string &name) {
             if (err == EINVAL)
                 break; // the rest of the character comes with the next read
             if (err != EILSEQ) {
-                fprintf(stderr, "icvconv: %s: conversion failed: %s\n", name.c_str(), strerror(err));
+                fprintf(messages_, "icvconv: %s: conversion failed: %s\n", name.c_str(), strerror(err));
                 return file_result::trouble;
             }
             size_t len = bad_sequence_length(p, avail);

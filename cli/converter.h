@@ -8,7 +8,10 @@
 // what the module would have written under that flag.
 
 #include <stdint.h>
+#include <stdio.h>
+#include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,15 +23,24 @@
 
 enum class file_result { clean, bad_input, stopped, trouble };
 
+// Reads up to n bytes into buf: the count, 0 at the end, -1 with errno.
+using read_fn = std::function<ssize_t(unsigned char *buf, size_t n)>;
+
 class converter {
 public:
     converter(const icv_module &mod, const options &opt, output_sink *sink);
     ~converter();
     bool open(std::string &error);
     file_result convert(int fd, const std::string &name);
+    // The same over any source of bytes; `size` (0 if unknown) sizes the
+    // progress bar.
+    file_result convert(const read_fn &read, const std::string &name, uint64_t size,
+                        bool show_progress);
     // The summary of illegal input over all files, or "" when there is none.
     std::string summary() const;
     uint64_t illegal_count() const { return illegal_; }
+    // Where messages about the input go (standard error by default).
+    void set_messages(FILE *to) { messages_ = to; }
     uint64_t incomplete_count() const { return incomplete_; }
 
 private:
@@ -54,6 +66,7 @@ private:
     std::string escape_window_; // the last valid bytes, for escapes cut by a read
     bool escape_warned_ = false;
     progress_bar progress_;
+    FILE *messages_ = stderr;
 };
 
 #endif

@@ -12,6 +12,11 @@ class output_sink {
 public:
     // Opens the sink; on failure returns false with a message in `error`.
     bool open(const std::string &path, std::string &error);
+    // Writes to an open descriptor instead, which stays the caller's.
+    void use_fd(int fd, const std::string &name) {
+        fd_ = fd;
+        name_ = name;
+    }
     // Writes all bytes; on failure returns false with a message in `error`.
     bool write(const char *data, size_t len, std::string &error);
     // Puts the output in place (rename over the target) or, when `keep` is

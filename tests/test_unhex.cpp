@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
+#include "euc2uni_tbl.h"
 #include "module_api.h"
 #include "stream_runner.h"
 
@@ -162,6 +164,83 @@ TEST(Unhex, HexEscapesRoundTrip) {
         ASSERT_EQ(restored.result, 0u);
         ASSERT_EQ(restored.output, restored_expected) << ascii;
     }
+}
+
+// Random bytes: every illegal sequence written as escapes and read back
+// comes out as its own bytes, with the characters around it unchanged.
+TEST(Unhex, RandomBytesRoundTrip) {
+    std::map<uint32_t, uint32_t> to_euckr; // Unicode -> inc, for feeding text back
+    for (const auto &pair : euc2uni_tbl)
+        to_euckr[pair[1]] = pair[0];
+    for (uint32_t cell = 0; cell < 94; ++cell) {
+        if (cell < 0xFA - 0xA1)
+            to_euckr[0xF700 + cell] = 0xC9A1 + cell;
+        to_euckr[0xF75E + cell] = 0xFEA1 + cell;
+    }
+    std::mt19937 rng(4242);
+    int rounds = 0;
+    for (int round = 0; round < 2000; ++round) {
+        std::string b;
+        for (int i = 0, n = 1 + (int)(rng() % 48); i < n; ++i)
+            b += (char)(rng() % 3 == 0 ? 0xB0 + rng() % 24 : rng() % 256);
+        if (b.find("IL--") != std::string::npos)
+            continue; // literal escape text cannot be told from a real escape
+        // What the round trip must give: characters as UCS-4 units, each bad
+        // sequence as its raw bytes.  A lone lead byte at the end is cut off.
+        bytes expected;
+        size_t i = 0;
+        for (; i < b.size(); ++i) {
+            unsigned b0 = (unsigned char)b[i];
+            if (b0 < 0x80) {
+                bytes unit = ucs4be({b0});
+                expected.insert(expected.end(), unit.begin(), unit.end());
+                continue;
+            }
+            if (i + 1 == b.size())
+                break;
+            unsigned b1 = (unsigned char)b[++i];
+            uint32_t inc = b0 << 8 | b1, value = 0;
+            bool valid = b0 >= 0xA1 && b0 <= 0xFE && b1 >= 0xA1 && b1 <= 0xFE;
+            if (valid && b0 == 0xC9 && b1 < 0xFA)
+                value = 0xF700 + b1 - 0xA1;
+            else if (valid && b0 == 0xFE)
+                value = 0xF75E + b1 - 0xA1;
+            else if (valid)
+                for (const auto &pair : euc2uni_tbl)
+                    if (pair[0] == inc)
+                        value = pair[1];
+            if (value) {
+                bytes unit = ucs4be({value});
+                expected.insert(expected.end(), unit.begin(), unit.end());
+            } else {
+                expected.push_back((unsigned char)b0);
+                expected.push_back((unsigned char)b1);
+            }
+        }
+        bytes input(b.begin(), b.begin() + (long)i);
+        handle hex(ICVF_HEX_ILLEGAL);
+        call_result escaped = iconv_call(hex.cd, input, 48 * input.size() + 4);
+        ASSERT_EQ(escaped.result, 0u);
+        std::string fed_back; // the output written as EUC-KR again
+        for (size_t k = 0; k < escaped.output.size(); k += 4) {
+            uint32_t u = (uint32_t)escaped.output[k] << 24 | (uint32_t)escaped.output[k + 1] << 16 |
+                         (uint32_t)escaped.output[k + 2] << 8 | escaped.output[k + 3];
+            if (u < 0x80) {
+                fed_back += (char)u;
+            } else {
+                ASSERT_TRUE(to_euckr.count(u)) << u;
+                fed_back += (char)(to_euckr[u] >> 8);
+                fed_back += (char)to_euckr[u];
+            }
+        }
+        handle unhex(ICVF_UNHEX_ILLEGAL);
+        call_result restored = iconv_call(unhex.cd, text(fed_back), 4 * fed_back.size() + 4);
+        ASSERT_EQ(restored.result, 0u);
+        call_result held = flush_call(unhex.cd, 64); // a trailing "I" may wait for more
+        ASSERT_EQ(cat({restored.output, held.output}), expected) << testing::PrintToString(b);
+        ++rounds;
+    }
+    EXPECT_GT(rounds, 1900);
 }
 
 } // namespace

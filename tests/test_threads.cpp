@@ -1,0 +1,95 @@
+// Sixteen threads, each with handles of its own, convert the mixed corpus in
+// random chunks at the same time; every output equals the single-thread one.
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct api {
+    void *(*open_attr)(int, void *);
+    size_t (*iconv)(void *, const char **, size_t *, char **, size_t *);
+    void (*close)(void *);
+};
+
+api load() {
+    api a{};
+    void *dl = dlopen(ICV_MODULE_PATH, RTLD_NOW);
+    if (!dl)
+        std::abort();
+    *(void **)&a.open_attr = dlsym(dl, "_icv_open_attr");
+    *(void **)&a.iconv = dlsym(dl, "_icv_iconv");
+    *(void **)&a.close = dlsym(dl, "_icv_close");
+    return a;
+}
+
+std::string convert(const api &a, const std::string &text, int flags, unsigned seed) {
+    std::mt19937 rng(seed);
+    void *cd = a.open_attr(flags, nullptr);
+    std::string out, buf(1 << 16, '\0');
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t chunk = std::min<size_t>(1 + rng() % 5000, text.size() - pos);
+        size_t carried = 0;
+        const char *in = text.data() + pos;
+        size_t left = chunk;
+        while (left > 0) {
+            char *o = buf.data();
+            size_t room = 1 + rng() % buf.size();
+            size_t r = a.iconv(cd, &in, &left, &o, &room);
+            int err = errno;
+            out.append(buf.data(), (size_t)(o - buf.data()));
+            if (r == (size_t)-1 && err == EILSEQ)
+                std::abort(); // the corpus is clean
+            if (r == (size_t)-1 && err == EINVAL) {
+                carried = left; // the rest comes with the next chunk
+                break;
+            }
+        }
+        pos += chunk - carried;
+        if (pos + carried == text.size() && carried)
+            break;
+    }
+    char *o = buf.data();
+    size_t room = buf.size();
+    a.iconv(cd, nullptr, nullptr, &o, &room);
+    out.append(buf.data(), (size_t)(o - buf.data()));
+    a.close(cd);
+    return out;
+}
+
+TEST(Threads, IndependentHandlesGiveTheSingleThreadOutput) {
+    std::ifstream f(ICV_TEST_CORPUS, std::ios::binary);
+    std::string text(std::istreambuf_iterator<char>(f), {});
+    ASSERT_GT(text.size(), 100000u);
+    api a = load();
+    const int flag_sets[] = {0, 0x0200, 0x0400}; // plain, escaping, restoring
+    std::vector<std::string> expected;
+    for (int flags : flag_sets)
+        expected.push_back(convert(a, text, flags, 1));
+    std::atomic<int> ready{0}, mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 16; ++t) {
+        threads.emplace_back([&, t] {
+            ++ready;
+            while (ready < 16) {
+            } // start together
+            for (int k = 0; k < 3; ++k)
+                if (convert(a, text, flag_sets[k], 100 + t * 3 + k) != expected[k])
+                    ++mismatches;
+        });
+    }
+    for (auto &th : threads)
+        th.join();
+    EXPECT_EQ(mismatches, 0);
+}
+
+} // namespace

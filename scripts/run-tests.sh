@@ -1,14 +1,35 @@
 #!/usr/bin/env bash
-# Builds with g++ and with clang and runs every test with each.
+# Builds with g++ and with clang and runs every test with each; then the
+# whole suite built with ASan and UBSan, the thread test built with TSan,
+# and each fuzz target for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/ensure-deps.sh
+bash scripts/ensure-deps.sh valgrind libclang-rt-14-dev
+jobs=$(nproc)
+
+build() { # dir, C compiler, C++ compiler, extra CMake arguments...
+  local dir=$1 cc=$2 cxx=$3
+  shift 3
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" "$@" >/dev/null
+}
+
 for cxx in g++ clang++; do
   cc=gcc; [ "$cxx" = clang++ ] && cc=clang
-  dir=build-$cc
   echo "=== $cxx ==="
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=$cc -DCMAKE_CXX_COMPILER=$cxx >/dev/null
-  cmake --build "$dir"
-  ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"
+  build build-$cc $cc $cxx
+  cmake --build build-$cc
+  ctest --test-dir build-$cc --output-on-failure -j "$jobs"
 done
+
+echo "=== ASan + UBSan ==="
+build build-asan clang clang++ -DICV_SANITIZE=ON
+cmake --build build-asan
+ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+echo "=== TSan ==="
+build build-tsan clang clang++ -DICV_TSAN=ON
+cmake --build build-tsan --target threads_tests
+TSAN_OPTIONS=halt_on_error=1 build-tsan/bin/threads_tests
+
+bash scripts/run-fuzz.sh "${ICV_FUZZ_SECONDS:-60}"

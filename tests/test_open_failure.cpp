@@ -23,8 +23,16 @@ int seen = 0;
 void *live[256];
 int live_count = 0;
 
-void *track(void *p) {
-    if (armed && p && live_count < 256)
+// Only allocations made by this program's code (the engine is linked in)
+// are tracked: the dynamic loader's, made on the same path, are its own.
+extern "C" char __executable_start, etext;
+
+bool from_this_program(void *caller) {
+    return caller >= (void *)&__executable_start && caller < (void *)&etext;
+}
+
+void *track(void *p, void *caller) {
+    if (armed && p && live_count < 256 && from_this_program(caller))
         live[live_count++] = p;
     return p;
 }
@@ -45,9 +53,11 @@ int disarm() {
 
 } // namespace
 
-extern "C" void *malloc(size_t n) { return should_fail() ? nullptr : track(__libc_malloc(n)); }
+extern "C" void *malloc(size_t n) {
+    return should_fail() ? nullptr : track(__libc_malloc(n), __builtin_return_address(0));
+}
 extern "C" void *calloc(size_t n, size_t m) {
-    return should_fail() ? nullptr : track(__libc_calloc(n, m));
+    return should_fail() ? nullptr : track(__libc_calloc(n, m), __builtin_return_address(0));
 }
 extern "C" void free(void *p) {
     for (int i = 0; armed && i < live_count; ++i) {
@@ -68,48 +78,65 @@ bool translit_library_loaded() {
     return h != nullptr;
 }
 
-// The dynamic loader keeps a little memory from its first loads for good;
-// go through open and close before anything is counted.
-const bool loader_warmed = [] {
-    for (int i = 0; i < 2; ++i)
-        _icv_close(_icv_open());
-    return true;
-}();
+// Each entry point that allocates, made to run out of memory at its first,
+// second, ... allocation until it gets through.  Every failure must give the
+// failure result with ENOMEM and leave nothing allocated; past the module's
+// own two allocations the loader's follow (loading the transliteration
+// library), whose failure only leaves the library unloaded.
+struct entry_point {
+    const char *name;
+    bool (*attempt)(); // true when it succeeded (and has released everything)
+};
 
-TEST(OpenFailure, EveryAllocationOfOpenFailsCleanly) {
-    // The first allocation is the state, the second the byte-order word;
-    // the loader's own allocations follow and must not matter.
-    for (int n = 1; n <= 2; ++n) {
-        SCOPED_TRACE(n);
-        arm(n);
-        errno = 0;
-        void *cd = _icv_open();
-        int err = errno;
-        int leaked = disarm();
-        EXPECT_EQ(cd, ICV_FAILURE_HANDLE);
-        EXPECT_EQ(err, ENOMEM);
-        EXPECT_EQ(leaked, 0);
-        EXPECT_FALSE(translit_library_loaded());
-    }
-}
+const entry_point ENTRY_POINTS[] = {
+    {"_icv_open",
+     [] {
+         void *cd = _icv_open();
+         if (cd == ICV_FAILURE_HANDLE)
+             return false;
+         _icv_close(cd);
+         return true;
+     }},
+    {"_icv_open_attr",
+     [] {
+         void *cd = _icv_open_attr(ICVF_SUBST_ILLEGAL, nullptr);
+         if (cd == ICV_FAILURE_HANDLE)
+             return false;
+         EXPECT_EQ(static_cast<generic_state *>(cd)->flags, ICVF_SUBST_ILLEGAL);
+         _icv_close(cd);
+         return true;
+     }},
+    {"_icv_iconvstr",
+     [] {
+         char out[8];
+         size_t in_len = 1, out_len = sizeof out;
+         if (_icv_iconvstr("A", &in_len, out, &out_len, 0) == (size_t)-1) {
+             EXPECT_EQ(in_len, 1u);
+             return false;
+         }
+         EXPECT_EQ(in_len, 0u);
+         return true;
+     }},
+};
 
-TEST(OpenFailure, OpenAttrAndIconvstrReportEnomem) {
-    arm(1);
-    errno = 0;
-    void *cd = _icv_open_attr(ICVF_SUBST_ILLEGAL, nullptr);
-    EXPECT_EQ(cd, ICV_FAILURE_HANDLE);
-    EXPECT_EQ(errno, ENOMEM);
-    EXPECT_EQ(disarm(), 0);
-
-    for (int n = 1; n <= 2; ++n) {
-        char out[8];
-        size_t in_len = 1, out_len = sizeof out;
-        arm(n);
-        errno = 0;
-        EXPECT_EQ(_icv_iconvstr("A", &in_len, out, &out_len, 0), (size_t)-1);
-        EXPECT_EQ(errno, ENOMEM);
-        EXPECT_EQ(disarm(), 0);
-        EXPECT_EQ(in_len, 1u);
+TEST(OpenFailure, EachAllocationFailsCleanlyInTurn) {
+    for (const entry_point &e : ENTRY_POINTS) {
+        int n = 1;
+        for (; n < 100; ++n) {
+            SCOPED_TRACE(std::string(e.name) + " failing allocation " + std::to_string(n));
+            arm(n);
+            errno = 0;
+            bool ok = e.attempt();
+            int err = errno;
+            int leaked = disarm();
+            EXPECT_EQ(leaked, 0);
+            EXPECT_FALSE(translit_library_loaded()); // unloaded on every path
+            if (ok)
+                break;
+            EXPECT_EQ(err, ENOMEM);
+        }
+        EXPECT_GE(n, 3) << e.name << " got through with fewer than its two allocations";
+        EXPECT_LT(n, 100) << e.name << " never got through";
     }
 }
 

@@ -159,6 +159,16 @@ class Trouble(Tmp):
         self.assertEqual(p.wait(), 2)
         self.assertEqual(err, "icvconv: standard output: write error: Broken pipe\n")
 
+    def test_progress_bar_when_asked(self):
+        self.file("in", b"\xb0\xa1" * 5000)
+        status, out, err = run(CONVERT + ["--progress", "in"], cwd=self.path)
+        self.assertEqual((status, out), (0, ucs4("가" * 5000)))
+        self.assertIn("in [####################] 100%", err)
+        self.assertTrue(err.endswith("\r\x1b[K"), repr(err))  # erased at the end
+        # Not asked, and standard error is no terminal: no bar.
+        self.assertEqual(run(CONVERT + ["in"], cwd=self.path)[2], "")
+        self.assertEqual(run(CONVERT + ["--progress", "--no-progress", "in"], cwd=self.path)[2], "")
+
     def test_help_version_list(self):
         status, out, _ = run(["--help"])
         self.assertEqual(status, 0)

@@ -10,51 +10,29 @@
 
 namespace {
 
-struct conversion_case {
-    const char *what;
-    bytes input;
-    size_t room;
-    size_t result; // (size_t)-1 for failure
-    int err;
-    size_t consumed;
-    bytes output;
-    friend void PrintTo(const conversion_case &c, std::ostream *os) { *os << c.what; }
-};
+class Conversion : public ::testing::TestWithParam<call_case> {};
 
-const size_t FAIL = (size_t)-1;
+TEST_P(Conversion, EndsAsExpected) { check_call_case(GetParam()); }
 
-class Conversion : public ::testing::TestWithParam<conversion_case> {};
-
-TEST_P(Conversion, EndsAsExpected) {
-    const conversion_case &c = GetParam();
-    handle h;
-    call_result r = iconv_call(h.cd, c.input, c.room);
-    EXPECT_EQ(r.result, c.result);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.consumed, c.consumed);
-    EXPECT_EQ(r.output, c.output);
-    EXPECT_FALSE(r.overrun);
-}
-
-const conversion_case CONVERSION_CASES[] = {
-    {"empty input moves nothing", {}, 16, 0, 0, 0, {}},
-    {"no output room with input left", {'A'}, 0, FAIL, E2BIG, 0, {}},
-    {"ASCII", {'A', 'z', 0x7F}, 12, 0, 0, 3, ucs4be({'A', 'z', 0x7F})},
-    {"NUL is a character", {'A', 0, 'B'}, 12, 0, 0, 3, ucs4be({'A', 0, 'B'})},
-    {"second letter does not fit", {'A', 'B'}, 7, FAIL, E2BIG, 1, ucs4be({'A'})},
-    {"room used up exactly with input left", {'A', 'B'}, 4, FAIL, E2BIG, 1, ucs4be({'A'})},
-    {"last character fills the room", {'A', 0xB0, 0xA1}, 8, 0, 0, 3, ucs4be({'A', 0xAC00})},
-    {"pair does not fit", {'A', 0xB0, 0xA1}, 7, FAIL, E2BIG, 1, ucs4be({'A'})},
-    {"lone lead byte at the end", {'A', 0xB0}, 16, FAIL, EINVAL, 1, ucs4be({'A'})},
-    {"lone 0xFF at the end is truncated, not illegal", {0xFF}, 16, FAIL, EINVAL, 0, {}},
-    {"bad trail byte", {'A', 0xB0, 0x41, 'B'}, 16, FAIL, EILSEQ, 1, ucs4be({'A'})},
-    {"bad lead byte swallows an ASCII trail", {0x80, 0x41}, 16, FAIL, EILSEQ, 0, {}},
-    {"pair without a Unicode value", {'A', 0xA2, 0xE8}, 16, FAIL, EILSEQ, 1, ucs4be({'A'})},
-    {"empty row", {0xAD, 0xA1}, 16, FAIL, EILSEQ, 0, {}},
-    {"Hangul, Hanja and symbols",
+const call_case CONVERSION_CASES[] = {
+    {"empty input moves nothing", 0, {}, 16, 0, 0, 0, {}},
+    {"no output room with input left", 0, {'A'}, 0, FAIL, E2BIG, 0, {}},
+    {"ASCII", 0, {'A', 'z', 0x7F}, 12, 0, 0, 3, ucs4be({'A', 'z', 0x7F})},
+    {"NUL is a character", 0, {'A', 0, 'B'}, 12, 0, 0, 3, ucs4be({'A', 0, 'B'})},
+    {"second letter does not fit", 0, {'A', 'B'}, 7, FAIL, E2BIG, 1, ucs4be({'A'})},
+    {"room used up exactly with input left", 0, {'A', 'B'}, 4, FAIL, E2BIG, 1, ucs4be({'A'})},
+    {"last character fills the room", 0, {'A', 0xB0, 0xA1}, 8, 0, 0, 3, ucs4be({'A', 0xAC00})},
+    {"pair does not fit", 0, {'A', 0xB0, 0xA1}, 7, FAIL, E2BIG, 1, ucs4be({'A'})},
+    {"lone lead byte at the end", 0, {'A', 0xB0}, 16, FAIL, EINVAL, 1, ucs4be({'A'})},
+    {"lone 0xFF at the end is truncated, not illegal", 0, {0xFF}, 16, FAIL, EINVAL, 0, {}},
+    {"bad trail byte", 0, {'A', 0xB0, 0x41, 'B'}, 16, FAIL, EILSEQ, 1, ucs4be({'A'})},
+    {"bad lead byte swallows an ASCII trail", 0, {0x80, 0x41}, 16, FAIL, EILSEQ, 0, {}},
+    {"pair without a Unicode value", 0, {'A', 0xA2, 0xE8}, 16, FAIL, EILSEQ, 1, ucs4be({'A'})},
+    {"empty row", 0, {0xAD, 0xA1}, 16, FAIL, EILSEQ, 0, {}},
+    {"Hangul, Hanja and symbols", 0,
      {0xB0, 0xA1, 0xC8, 0xFE, 0xCA, 0xA1, 0xFD, 0xFE, 0xA1, 0xA1, 0xA2, 0xE6},
      24, 0, 0, 12, ucs4be({0xAC00, 0xD79D, 0x4F3D, 0x8A70, 0x3000, 0x20AC})},
-    {"user-defined rows", {0xC9, 0xA1, 0xC9, 0xF9, 0xC9, 0xFA, 0xFE, 0xA1, 0xFE, 0xFE},
+    {"user-defined rows", 0, {0xC9, 0xA1, 0xC9, 0xF9, 0xC9, 0xFA, 0xFE, 0xA1, 0xFE, 0xFE},
      20, 0, 0, 10, ucs4be({0xF700, 0xF758, 0xB894, 0xF75E, 0xF7BB})},
 };
 

@@ -6,8 +6,6 @@
 
 namespace {
 
-const size_t FAIL = (size_t)-1;
-
 struct iconvstr_case {
     const char *what;
     bytes input;

@@ -6,36 +6,14 @@
 
 namespace {
 
-const size_t FAIL = (size_t)-1;
 const bytes BAD_PAIR = {'A', 0xB0, 0x41, 'B'};
 const bytes UNMAPPED = {'A', 0xA2, 0xE8, 'B'};
 
-struct policy_case {
-    const char *what;
-    uint32_t flags;
-    bytes input;
-    size_t room;
-    size_t result;
-    int err;
-    size_t consumed;
-    bytes output;
-    friend void PrintTo(const policy_case &c, std::ostream *os) { *os << c.what; }
-};
+class IllegalPolicy : public ::testing::TestWithParam<call_case> {};
 
-class IllegalPolicy : public ::testing::TestWithParam<policy_case> {};
+TEST_P(IllegalPolicy, Outcome) { check_call_case(GetParam()); }
 
-TEST_P(IllegalPolicy, Outcome) {
-    const policy_case &c = GetParam();
-    handle h(c.flags);
-    call_result r = iconv_call(h.cd, c.input, c.room);
-    EXPECT_EQ(r.result, c.result);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.consumed, c.consumed);
-    EXPECT_EQ(r.output, c.output);
-    EXPECT_FALSE(r.overrun);
-}
-
-const policy_case POLICY_CASES[] = {
+const call_case POLICY_CASES[] = {
     {"no flag fails at the pair", 0, BAD_PAIR, 64, FAIL, EILSEQ, 1, ucs4be({'A'})},
     {"drop", ICVF_DROP_ILLEGAL, BAD_PAIR, 64, 0, 0, 4, ucs4be_text("AB")},
     {"one ? for the two-byte sequence", ICVF_SUBST_ILLEGAL, BAD_PAIR, 64, 0, 0, 4,

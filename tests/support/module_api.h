@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "generic_iconv.h"
 
 struct module_api {
@@ -74,6 +76,9 @@ private:
 };
 
 using bytes = std::vector<unsigned char>;
+
+// The result of a failed call.
+inline constexpr size_t FAIL = (size_t)-1;
 
 // UCS-4BE bytes of a list of code points.
 inline bytes ucs4be(std::initializer_list<uint32_t> codes) {
@@ -159,6 +164,29 @@ inline call_result flush_call(void *cd, size_t room) {
     call_result c{r, errno, 0, {}, false};
     c.output.assign(out.begin(), out.begin() + (long)(room - o_left));
     return c;
+}
+
+// One row of a table of conversion calls, and its check.
+struct call_case {
+    const char *what;
+    uint32_t flags;
+    bytes input;
+    size_t room;
+    size_t result; // (size_t)-1 for failure
+    int err;
+    size_t consumed;
+    bytes output;
+    friend void PrintTo(const call_case &c, std::ostream *os) { *os << c.what; }
+};
+
+inline void check_call_case(const call_case &c) {
+    handle h(c.flags);
+    call_result r = iconv_call(h.cd, c.input, c.room);
+    EXPECT_EQ(r.result, c.result);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.consumed, c.consumed);
+    EXPECT_EQ(r.output, c.output);
+    EXPECT_FALSE(r.overrun);
 }
 
 #endif

@@ -3,21 +3,13 @@
 #include <errno.h>
 #include <stdlib.h>
 
+#include "encoding_common.h"
+
 namespace {
 
 const uint32_t QUESTION[1] = {'?'};
 const uint32_t NI_PREFIX[4] = {'N', 'I', '-', '-'};
 const uint32_t IL_PREFIX[4] = {'I', 'L', '-', '-'};
-
-int hex_value(uint32_t c) {
-    if (c >= '0' && c <= '9')
-        return (int)(c - '0');
-    if (c >= 'A' && c <= 'F')
-        return (int)(c - 'A' + 10);
-    if (c >= 'a' && c <= 'f')
-        return (int)(c - 'a' + 10);
-    return -1;
-}
 
 int read_t8(generic_state *st, const unsigned char *in, size_t left, uint32_t *inc) {
     if (in[0] == 0xFF) {
@@ -100,13 +92,13 @@ int read_narrow(generic_state *, const unsigned char *in, size_t, uint32_t *inc)
 } // namespace
 
 const enc_desc t8_desc = {
-    QUESTION, 4, NI_PREFIX, 16, IL_PREFIX, 16, hex_value,
+    QUESTION, 4, NI_PREFIX, 16, IL_PREFIX, 16, ascii_hex_to_int,
     nullptr, nullptr, nullptr, read_t8, nullptr, write_t8, nullptr, nullptr,
     t8_to_ucs4, ucs4_to_t8,
 };
 
 const enc_desc narrow_desc = {
-    QUESTION, 4, NI_PREFIX, 16, IL_PREFIX, 16, hex_value,
+    QUESTION, 4, NI_PREFIX, 16, IL_PREFIX, 16, ascii_hex_to_int,
     nullptr, nullptr, nullptr, read_narrow, nullptr, write_narrow, nullptr, nullptr,
     narrow_to_ucs4, ucs4_to_narrow,
 };

@@ -14,10 +14,13 @@ build() { # dir, C compiler, C++ compiler, extra CMake arguments...
     -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" "$@" >/dev/null
 }
 
+# g++ builds the module as it is shipped (Release), clang with debug
+# information.
 for cxx in g++ clang++; do
-  cc=gcc; [ "$cxx" = clang++ ] && cc=clang
-  echo "=== $cxx ==="
-  build build-$cc $cc $cxx
+  cc=gcc type=Release
+  [ "$cxx" = clang++ ] && cc=clang type=RelWithDebInfo
+  echo "=== $cxx ($type) ==="
+  build build-$cc $cc $cxx -DCMAKE_BUILD_TYPE=$type
   cmake --build build-$cc
   ctest --test-dir build-$cc --output-on-failure -j "$jobs"
 done

@@ -8,13 +8,19 @@ bash scripts/ensure-deps.sh libclang-rt-14-dev
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DICV_BUILD_TESTS=OFF \
   -DICV_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-fuzz --target fuzz_convert fuzz_stream
-for target in convert stream; do
+cmake -S . -B build-fuzz-msan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DICV_BUILD_TESTS=OFF \
+  -DICV_FUZZ_MSAN=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build build-fuzz-msan --target fuzz_msan
+# target, build folder, seed corpus
+for run in "convert build-fuzz convert" "stream build-fuzz stream" "msan build-fuzz-msan convert"; do
+  set -- $run
   work=$(mktemp -d)
-  cp -r fuzz/corpus/$target/. "$work/"
-  echo "=== fuzz_$target for $seconds s ==="
-  build-fuzz/bin/fuzz_$target -max_total_time="$seconds" -max_len=1024 -print_final_stats=1 \
-    -artifact_prefix="build-fuzz/$target-" "$work" 2>&1 | grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|==|SUMMARY|.*check failed)' || true
-  status=${PIPESTATUS[0]}
+  cp -r fuzz/corpus/$3/. "$work/"
+  echo "=== fuzz_$1 for $seconds s ==="
+  status=0
+  "$2/bin/fuzz_$1" -max_total_time="$seconds" -max_len=1024 -print_final_stats=1 \
+    -artifact_prefix="$2/$1-" "$work" > "$2/fuzz_$1.log" 2>&1 || status=$?
+  grep -E 'DONE|stat::number_of_executed_units|ERROR|SUMMARY|check failed' "$2/fuzz_$1.log" || true
   rm -rf "$work"
-  [ "$status" -eq 0 ] || { echo "fuzz_$target found a failure (artifact in build-fuzz/)"; exit 1; }
+  [ "$status" -eq 0 ] || { echo "fuzz_$1 found a failure (log and artifact in $2/)"; exit 1; }
 done

@@ -23,7 +23,6 @@ public:
     // false, throws the temporary file away.  Returns false with `error`
     // when finishing fails.
     bool finish(bool keep, std::string &error);
-    const std::string &name() const { return name_; }
     ~output_sink();
 
 private:

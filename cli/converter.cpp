@@ -109,29 +109,28 @@ size_t converter::bad_sequence_length(const unsigned char *p, size_t avail) {
     return 1;
 }
 
+// Converts a few bytes through one of the helper handles, flushes it and
+// writes the result.
+bool converter::convert_aside(void *cd, const char *data, size_t len) {
+    size_t left = len;
+    char *o = out_.data();
+    size_t room = out_.size();
+    mod_.iconv(cd, &data, &left, &o, &room);
+    mod_.iconv(cd, nullptr, nullptr, &o, &room);
+    return emit(out_.data(), out_.size() - room);
+}
+
 // What the module writes for the bad sequence under the chosen flag.
 bool converter::write_policy_output(const unsigned char *p, size_t len) {
     if (opt_.illegal == illegal_policy::drop || opt_.illegal == illegal_policy::fail)
         return true;
-    const char *in = reinterpret_cast<const char *>(p);
-    size_t left = len;
-    char *o = out_.data();
-    size_t room = out_.size();
-    mod_.iconv(policy_, &in, &left, &o, &room);
-    mod_.iconv(policy_, nullptr, nullptr, &o, &room);
-    return emit(out_.data(), out_.size() - room);
+    return convert_aside(policy_, reinterpret_cast<const char *>(p), len);
 }
 
 // ASCII text in the output encoding, for what stands in for an incomplete
 // character at the end of a file.
 bool converter::write_ascii(const std::string &text) {
-    const char *in = text.data();
-    size_t left = text.size();
-    char *o = out_.data();
-    size_t room = out_.size();
-    mod_.iconv(plain_, &in, &left, &o, &room);
-    mod_.iconv(plain_, nullptr, nullptr, &o, &room);
-    return emit(out_.data(), out_.size() - room);
+    return convert_aside(plain_, text.data(), text.size());
 }
 
 void converter::note_bad(const position &at, const std::string &name, const unsigned char *p,

@@ -46,6 +46,7 @@ public:
 private:
     size_t bad_sequence_length(const unsigned char *p, size_t avail);
     bool emit(const char *data, size_t len);
+    bool convert_aside(void *cd, const char *data, size_t len);
     bool write_policy_output(const unsigned char *p, size_t len);
     bool write_ascii(const std::string &text);
     void note_bad(const position &at, const std::string &name, const unsigned char *p, size_t len,

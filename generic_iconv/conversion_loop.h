@@ -124,22 +124,18 @@ inline turn_end one_turn(generic_state *st, cursor &c) {
         consumed = (size_t)Ops::read(st, c.in, c.in_left, &inc);
     }
 
+    // Everything but "no character" goes through the output stage.
+    bool write = inc != GENERIC_NO_CHAR;
+    bool truncated = false; // a one-shot conversion's incomplete last character
     if (st->error) {
         // Bad read: illegal input, or a truncated character that a one-shot
         // conversion treats as illegal.  Anything else ends the call.
-        bool truncated = st->error == EINVAL;
+        truncated = st->error == EINVAL;
         if (!(st->error == EILSEQ || (truncated && st->via_iconvstr)))
             return turn_end::stop;
         if (!generic_illegal_policy(st, area, &area_len, c.in, consumed))
             return turn_end::stop;
-        Ops::output(st, area, area_len, c);
-        if (st->error == E2BIG)
-            return turn_end::stop;
-        st->saved_bytes_len = 0;
-        if (truncated) {
-            ICV_ASSERT_IN(st->via_iconvstr, "_generic_iconv");
-            consumed = c.in_left;
-        }
+        write = true;
     } else if (inc == 0) {
         if (st->via_iconvstr) {
             if (!(st->flags & ICVF_SKIP_NUL))
@@ -149,17 +145,19 @@ inline turn_end one_turn(generic_state *st, cursor &c) {
             area[0] = 0;
             area_len = 4;
         }
-        Ops::output(st, area, area_len, c);
-        if (st->error == E2BIG)
-            return turn_end::stop;
-        st->saved_bytes_len = 0;
-    } else if (inc != GENERIC_NO_CHAR) {
+    } else if (write) {
         if (!map_char<Ops>(st, inc, c.in, consumed, area, &area_len))
             return turn_end::stop;
+    }
+    if (write) {
         Ops::output(st, area, area_len, c);
         if (st->error == E2BIG)
             return turn_end::stop;
         st->saved_bytes_len = 0;
+    }
+    if (truncated) {
+        ICV_ASSERT_IN(st->via_iconvstr, "_generic_iconv");
+        consumed = c.in_left; // the rest of the input goes with it
     }
 
     if constexpr (Ops::general) {

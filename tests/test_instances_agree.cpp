@@ -10,25 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "generic_iconv.h"
+#include "module_api.h"
 
 namespace {
-
-struct loaded {
-    void *(*open_attr)(int, void *);
-    size_t (*iconv)(void *, const char **, size_t *, char **, size_t *);
-    void (*close)(void *);
-    size_t (*iconvstr)(const char *, size_t *, char *, size_t *, int);
-    explicit loaded(const char *path) {
-        void *dl = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-        if (!dl)
-            abort();
-        *(void **)&open_attr = dlsym(dl, "_icv_open_attr");
-        *(void **)&iconv = dlsym(dl, "_icv_iconv");
-        *(void **)&close = dlsym(dl, "_icv_close");
-        *(void **)&iconvstr = dlsym(dl, "_icv_iconvstr");
-    }
-};
 
 // Random EUC-KR-ish text: mostly valid characters, runs of ASCII long
 // enough for the wide path, and some bad, truncated and unmapped bytes.
@@ -77,7 +61,7 @@ struct trace {
 
 // Converts `text` in calls with the given limits on input and output per
 // call, as a streaming caller would, and records every call.
-trace run(const loaded &m, uint32_t flags, const std::string &text, size_t in_step,
+trace run(const module_api &m, uint32_t flags, const std::string &text, size_t in_step,
           size_t out_step) {
     trace t;
     void *cd = m.open_attr((int)flags, nullptr);
@@ -112,7 +96,8 @@ trace run(const loaded &m, uint32_t flags, const std::string &text, size_t in_st
 }
 
 TEST(Instances, AgreeOnRandomInputFlagsAndRoom) {
-    loaded fast(ICV_MODULE_PATH), generic(ICV_GENERIC_MODULE_PATH);
+    module_api fast = module_api::load(ICV_MODULE_PATH),
+               generic = module_api::load(ICV_GENERIC_MODULE_PATH);
     const uint32_t flag_sets[] = {0, ICVF_DROP_ILLEGAL, ICVF_SUBST_ILLEGAL, ICVF_HEX_ILLEGAL,
                                   ICVF_UNHEX_ILLEGAL, ICVF_SUBST_ILLEGAL | ICVF_UNHEX_ILLEGAL};
     const size_t steps[] = {1, 3, 7, 64, 4096};
@@ -131,7 +116,8 @@ TEST(Instances, AgreeOnRandomInputFlagsAndRoom) {
 }
 
 TEST(Instances, AgreeOnOneShotConversions) {
-    loaded fast(ICV_MODULE_PATH), generic(ICV_GENERIC_MODULE_PATH);
+    module_api fast = module_api::load(ICV_MODULE_PATH),
+               generic = module_api::load(ICV_GENERIC_MODULE_PATH);
     std::mt19937 rng(5);
     for (int round = 0; round < 300; ++round) {
         std::string text = random_text(rng);

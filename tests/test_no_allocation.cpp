@@ -1,12 +1,13 @@
 // A conversion allocates nothing: malloc and friends are interposed and
 // counted while the mixed corpus is converted, on both loops.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "module_api.h"
 
 extern "C" void *__libc_malloc(size_t);
 extern "C" void *__libc_calloc(size_t, size_t);
@@ -36,17 +37,10 @@ void expect_no_allocation(const char *module) {
     std::ifstream f(ICV_TEST_CORPUS, std::ios::binary);
     std::string text(std::istreambuf_iterator<char>(f), {});
     ASSERT_GT(text.size(), 100000u);
-    void *dl = dlopen(module, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(dl, nullptr);
-    void *(*open_attr)(int, void *);
-    size_t (*conv)(void *, const char **, size_t *, char **, size_t *);
-    void (*close_cd)(void *);
-    *(void **)&open_attr = dlsym(dl, "_icv_open_attr");
-    *(void **)&conv = dlsym(dl, "_icv_iconv");
-    *(void **)&close_cd = dlsym(dl, "_icv_close");
+    module_api m = module_api::load(module);
     std::string out(64 * 1024, '\0');
     for (int flags : {0, 0x200, 0x400}) { // plain, escaping, restoring
-        void *cd = open_attr(flags, nullptr);
+        void *cd = m.open_attr(flags, nullptr);
         const char *in = text.data();
         size_t left = text.size();
         allocations = 0;
@@ -54,16 +48,16 @@ void expect_no_allocation(const char *module) {
         while (left > 0) {
             char *o = out.data();
             size_t room = out.size();
-            if (conv(cd, &in, &left, &o, &room) == (size_t)-1 && errno != E2BIG)
+            if (m.iconv(cd, &in, &left, &o, &room) == (size_t)-1 && errno != E2BIG)
                 break;
         }
         char *o = out.data();
         size_t room = out.size();
-        conv(cd, nullptr, nullptr, &o, &room);
+        m.iconv(cd, nullptr, nullptr, &o, &room);
         counting = false;
         EXPECT_EQ(left, 0u);
         EXPECT_EQ(allocations, 0) << "flags " << flags;
-        close_cd(cd);
+        m.close(cd);
     }
 }
 

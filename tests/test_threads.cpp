@@ -1,7 +1,6 @@
 // Sixteen threads, each with handles of its own, convert the mixed corpus in
 // random chunks at the same time; every output equals the single-thread one.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,26 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include "module_api.h"
+
 namespace {
 
-struct api {
-    void *(*open_attr)(int, void *);
-    size_t (*iconv)(void *, const char **, size_t *, char **, size_t *);
-    void (*close)(void *);
-};
-
-api load() {
-    api a{};
-    void *dl = dlopen(ICV_MODULE_PATH, RTLD_NOW);
-    if (!dl)
-        std::abort();
-    *(void **)&a.open_attr = dlsym(dl, "_icv_open_attr");
-    *(void **)&a.iconv = dlsym(dl, "_icv_iconv");
-    *(void **)&a.close = dlsym(dl, "_icv_close");
-    return a;
-}
-
-std::string convert(const api &a, const std::string &text, int flags, unsigned seed) {
+std::string convert(const module_api &a, const std::string &text, int flags, unsigned seed) {
     std::mt19937 rng(seed);
     void *cd = a.open_attr(flags, nullptr);
     std::string out, buf(1 << 16, '\0');
@@ -70,7 +54,7 @@ TEST(Threads, IndependentHandlesGiveTheSingleThreadOutput) {
     std::ifstream f(ICV_TEST_CORPUS, std::ios::binary);
     std::string text(std::istreambuf_iterator<char>(f), {});
     ASSERT_GT(text.size(), 100000u);
-    api a = load();
+    const module_api &a = module_api::get();
     const int flag_sets[] = {0, 0x0200, 0x0400}; // plain, escaping, restoring
     std::vector<std::string> expected;
     for (int flags : flag_sets)

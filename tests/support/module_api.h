@@ -35,26 +35,18 @@ struct module_api {
     int (*mbtowc)(void *, wchar_t *, const char *, size_t);
     int (*wctomb)(void *, char *, wchar_t);
 
+    // The module under test.
     static const module_api &get() {
-        static const module_api api = load();
+        static const module_api api = load(ICV_MODULE_PATH);
         return api;
     }
 
-private:
-    template <class T>
-    static void bind(void *dl, const char *name, T &slot) {
-        void *sym = dlsym(dl, name);
-        if (!sym) {
-            std::fprintf(stderr, "module lacks %s\n", name);
-            std::abort();
-        }
-        slot = reinterpret_cast<T>(sym);
-    }
-    static module_api load() {
+    // Any build of the module, by path.
+    static module_api load(const char *path) {
         module_api a{};
-        a.dl = dlopen(ICV_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+        a.dl = dlopen(path, RTLD_NOW | RTLD_LOCAL);
         if (!a.dl) {
-            std::fprintf(stderr, "cannot load %s: %s\n", ICV_MODULE_PATH, dlerror());
+            std::fprintf(stderr, "cannot load %s: %s\n", path, dlerror());
             std::abort();
         }
         bind(a.dl, "_icv_open", a.open);
@@ -72,6 +64,17 @@ private:
         bind(a.dl, "__mbtowc_euc_euckr", a.mbtowc);
         bind(a.dl, "__wctomb_euc_euckr", a.wctomb);
         return a;
+    }
+
+private:
+    template <class T>
+    static void bind(void *dl, const char *name, T &slot) {
+        void *sym = dlsym(dl, name);
+        if (!sym) {
+            std::fprintf(stderr, "module lacks %s\n", name);
+            std::abort();
+        }
+        slot = reinterpret_cast<T>(sym);
     }
 };
 

@@ -1,11 +1,12 @@
 // The module entry points every binding shares; the binding itself only
-// provides _icv_open.
+// provides _icv_open, the binding of its pair and its conversion call.
 
 #include <errno.h>
 #include <stdlib.h>
 
 #include "binding.h"
 #include "generic_iconv.h"
+#include "generic_internal.h"
 
 namespace {
 
@@ -58,29 +59,54 @@ extern "C" size_t _icv_iconv(void *cd, const char **inbuf, size_t *inbytesleft,
     return r;
 }
 
+namespace {
+
+// The private handle of a one-shot conversion, on the caller's stack.  Its
+// two flags can never call for transliteration, so the library is not
+// loaded, and the binding puts the private data it knows into the room here:
+// a one-shot conversion of this module allocates nothing.
+struct oneshot_handle {
+    generic_state st;
+    icv_udata_room room;
+};
+
+// Frees only private data that did not fit the room; no library was loaded.
+void close_oneshot(oneshot_handle &h) {
+    int saved_errno = errno;
+    if (h.st.from_enc_udata == h.room.from)
+        h.st.from_enc_udata = NULL;
+    if (h.st.to_enc_udata == h.room.to)
+        h.st.to_enc_udata = NULL;
+    _generic_iconv_close(&h.st);
+    errno = saved_errno;
+}
+
+} // namespace
+
 extern "C" size_t _icv_iconvstr(const char *inarray, size_t *inlen, char *outarray,
                                 size_t *outlen, int flags) {
-    void *cd = _icv_open_attr(flags & ICVSTR_FLAGS, NULL);
-    if (cd == ICV_FAILURE_HANDLE)
+    oneshot_handle h{};
+    icv_binding_bind(&h.st, &h.room);
+    h.st.flags = (uint32_t)(flags & ICVSTR_FLAGS);
+    if (!generic_init_private_data(&h.st)) {
+        close_oneshot(h);
         return (size_t)-1;
-    generic_state *st = state_of(cd);
-    st->via_iconvstr = 1;
+    }
+    h.st.via_iconvstr = 1;
 
     const char *in = inarray;
     char *out = outarray;
-    size_t result = _icv_iconv(cd, &in, inlen, &out, outlen);
-    int error = st->error;
+    size_t result = _icv_iconv(&h.st, &in, inlen, &out, outlen);
+    int error = h.st.error;
     if (error == 0) {
-        if (_icv_iconv(cd, NULL, inlen, &out, outlen) == (size_t)-1)
+        if (_icv_iconv(&h.st, NULL, inlen, &out, outlen) == (size_t)-1)
             result = (size_t)-1;
     } else if (error == EILSEQ || error == EINVAL) {
-        _icv_iconv(cd, NULL, inlen, &out, outlen);
+        _icv_iconv(&h.st, NULL, inlen, &out, outlen);
         errno = error;
     }
     // E2BIG: no flush, since the room is gone.
-    int saved_errno = errno;
-    _icv_close(cd);
-    errno = saved_errno;
+    close_oneshot(h);
     return result;
 }
 

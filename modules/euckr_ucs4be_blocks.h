@@ -53,10 +53,11 @@ inline bool stop_at(bulk_span &s, const unsigned char *in, unsigned char *out, s
     return false;
 }
 
-// The characters that begin in a block starting at a character boundary,
-// from the mask of its high bytes (bits past the block clear): every ASCII
-// byte of the block, and in each run of high bytes every other one from the
-// run's start.  *leads gets the high bytes among them.
+// The characters that begin in the bytes `block_bits` of a block that
+// start at a character boundary, from the mask of its high bytes (bits
+// outside block_bits clear): every ASCII byte, and in each run of high bytes
+// every other one from the run's start, since a pair cannot straddle an
+// ASCII byte.  *leads gets the high bytes among them.
 inline uint64_t character_starts(uint64_t high, uint64_t block_bits, uint64_t *leads) {
     const uint64_t even = 0x5555555555555555u, odd = ~even;
     uint64_t run_starts = high & ~(high << 1);

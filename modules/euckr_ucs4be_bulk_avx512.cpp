@@ -26,17 +26,19 @@
 namespace {
 
 constexpr int SPAN_BLOCKS = 32, FIRST_SPAN_BLOCKS = 2;
+// Output goes round the caches, with non-temporal stores, while at least
+// this much input is left: its output would not stay in them anyway.
+constexpr size_t STREAM_INPUT = (size_t)2 << 20;
 constexpr int BLOCK = 64;
 
 // A span's characters: the first byte of each, and the key, then the value,
-// of each pair; where each block begins in the input, its character starts
-// and the number of characters before it.  Pass 1 stores whole vectors past
+// of each pair; each block's character starts and the number of characters
+// before it.  Pass 1 stores whole vectors past
 // the last entry, and pass 2 works in fours, hence the slack.
 struct span_work {
     unsigned char firsts[SPAN_BLOCKS * BLOCK + BLOCK];
     uint16_t pair_keys[SPAN_BLOCKS * BLOCK / 2 + 32];
     uint16_t pair_values[SPAN_BLOCKS * BLOCK / 2 + 4];
-    uint32_t block_offset[SPAN_BLOCKS];
     uint32_t block_first_char[SPAN_BLOCKS + 1];
     uint64_t block_starts[SPAN_BLOCKS];
 };
@@ -48,12 +50,27 @@ inline uint64_t gr94_mask(__m512i v) {
     return _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, splat8(0xA1)), splat8(0xFE - 0xA1));
 }
 
+// A line of output, non-temporal when streaming (then `out` is aligned).
+inline void store_line(unsigned char *out, __m512i codes, bool stream) {
+    if (stream)
+        _mm512_stream_si512(reinterpret_cast<__m512i *>(out), codes);
+    else
+        _mm512_storeu_si512(out, codes);
+}
+
 // 64 ASCII bytes become 256 output bytes.
-inline void widen_ascii64(const unsigned char *in, unsigned char *out) {
+inline void widen_ascii64(const unsigned char *in, unsigned char *out, bool stream) {
     for (int k = 0; k < 4; ++k) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 16 * k));
-        _mm512_storeu_si512(out + 64 * k, _mm512_slli_epi32(_mm512_cvtepu8_epi32(v), 24));
+        store_line(out + 64 * k, _mm512_slli_epi32(_mm512_cvtepu8_epi32(v), 24), stream);
     }
+}
+
+// Before streaming ASCII blocks: single characters until the output is
+// aligned.  False when one needs a turn.
+inline bool align_output(bulk_span &s, bool stream) {
+    size_t head = stream ? (size_t)(-(uintptr_t)s.out % 64) / 4 : 0;
+    return head == 0 || convert_chars(s, s.in + head);
 }
 
 enum class span_end {
@@ -71,21 +88,23 @@ struct span {
 };
 
 // Pass 1 from s.in, over at most max_blocks blocks: fills w and *sp and
-// returns why the span ended.  The last block of the input may be short; it
-// is read with a masked load.
+// returns why the span ended.  Blocks lie at fixed distances, so that no
+// block's load waits for the one before it; a pair may begin at a block's
+// last byte (its trail, the next block's first byte, is carried over).  The
+// last block of the input may be short; it is read with masked loads.
 span_end scan_span(const bulk_span &s, int max_blocks, span_work &w, span *sp) {
     const unsigned char *p = s.in;
     uint32_t nc = 0, np = 0;
+    uint64_t carry = 0; // the block's first byte ends the last block's pair
     int nb = 0;
     span_end why = span_end::full;
-    for (; nb < max_blocks; ++nb) {
+    for (; nb < max_blocks; ++nb, p += BLOCK) {
         size_t avail = (size_t)(s.end - p);
-        if (avail == 0) {
+        if (avail <= carry) {
             why = span_end::tail;
             break;
         }
-        // A whole block has the byte after it readable too: a pair may
-        // begin at the block's last byte.
+        // The byte after a whole block is readable too.
         bool whole = avail > BLOCK;
         uint64_t valid = avail >= BLOCK ? ~(uint64_t)0 : ((uint64_t)1 << avail) - 1;
         __m512i v = whole ? _mm512_loadu_si512(p) : _mm512_maskz_loadu_epi8(valid, p);
@@ -95,7 +114,7 @@ span_end scan_span(const bulk_span &s, int max_blocks, span_work &w, span *sp) {
             why = span_end::ascii;
             break;
         }
-        if (whole && high == ~(uint64_t)0) {
+        if (whole && high == ~(uint64_t)0 && !carry) {
             why = span_end::pairs;
             break;
         }
@@ -107,14 +126,12 @@ span_end scan_span(const bulk_span &s, int max_blocks, span_work &w, span *sp) {
         // in the input (read with a trail of 0), has no value, which pass 3
         // finds.
         uint64_t leads;
-        uint64_t starts = character_starts(high, valid, &leads);
-        bool lead_last = whole && (leads >> 63);
+        uint64_t starts = character_starts(high & ~carry, valid & ~carry, &leads);
         uint32_t chars = (uint32_t)__builtin_popcountll(starts);
         if (4 * (size_t)(nc + chars) > s.room) {
             why = span_end::tail;
             break;
         }
-        w.block_offset[nb] = (uint32_t)(p - s.in);
         w.block_first_char[nb] = nc;
         w.block_starts[nb] = starts;
         _mm512_storeu_si512(w.firsts + nc, _mm512_maskz_compress_epi8(starts, v));
@@ -127,16 +144,17 @@ span_end scan_span(const bulk_span &s, int max_blocks, span_work &w, span *sp) {
                                        _mm512_cvtepu8_epi16(trail_bytes));
         _mm512_storeu_si512(w.pair_keys + np, keys);
         np += (uint32_t)__builtin_popcountll(leads);
+        carry = leads >> 63;
         if (!whole) {
-            p += avail;
-            ++nb;
             why = span_end::tail;
+            p += avail;
+            carry = 0;
+            ++nb;
             break;
         }
-        p += BLOCK + lead_last;
     }
     w.block_first_char[nb] = nc;
-    *sp = {p, nb, nc, np};
+    *sp = {p + carry, nb, nc, np};
     return why;
 }
 
@@ -157,14 +175,20 @@ void look_up(span_work &w, uint32_t np) {
 }
 
 // Pass 3: writes the characters up to the first pair without a value and
-// returns its number (all the span's characters when there is none).
-uint32_t widen_chars(const span_work &w, const span &sp, unsigned char *out) {
+// returns its number (all the span's characters when there is none).  With
+// `stream`, whole lines of output go out with non-temporal stores; the
+// first piece is cut so that they are aligned.
+uint32_t widen_chars(const span_work &w, const span &sp, unsigned char *out, bool stream) {
     // Little-endian 16-bit values, zero-extended, to big-endian 32-bit codes.
     const __m512i to_be = _mm512_set4_epi32((int)0x0C0D8080, (int)0x08098080,
                                             (int)0x04058080, (int)0x00018080);
     uint32_t nc = sp.chars, pc = 0;
-    for (uint32_t k = 0; k < nc; k += 16) {
-        __mmask16 live = nc - k >= 16 ? (__mmask16)0xFFFF : (__mmask16)((1u << (nc - k)) - 1);
+    uint32_t len = stream ? (uint32_t)(-(uintptr_t)out % 64) / 4 : 16;
+    if (len == 0)
+        len = 16;
+    for (uint32_t k = 0; k < nc; k += len, len = 16) {
+        __mmask16 live = nc - k >= len ? (__mmask16)((1u << len) - 1)
+                                       : (__mmask16)((1u << (nc - k)) - 1);
         __m128i firsts = _mm_maskz_loadu_epi8(live, w.firsts + k);
         __mmask16 pairs = _mm_movepi8_mask(firsts);
         unsigned np = (unsigned)__builtin_popcount(pairs);
@@ -181,7 +205,10 @@ uint32_t widen_chars(const span_work &w, const span &sp, unsigned char *out) {
         __m512i ascii = _mm512_slli_epi32(_mm512_cvtepu8_epi32(firsts), 24);
         __m512i pair_codes = _mm512_shuffle_epi8(_mm512_cvtepu16_epi32(values), to_be);
         __m512i codes = _mm512_mask_expand_epi32(ascii, pairs, pair_codes);
-        _mm512_mask_storeu_epi32(out + 4 * (size_t)k, live, codes);
+        if (live == 0xFFFF)
+            store_line(out + 4 * (size_t)k, codes, stream && len == 16);
+        else
+            _mm512_mask_storeu_epi32(out + 4 * (size_t)k, live, codes);
         pc += np;
     }
     return nc;
@@ -194,11 +221,12 @@ const unsigned char *position_of(const span_work &w, const span &sp, const unsig
     while (b + 1 < sp.blocks && w.block_first_char[b + 1] <= ch)
         ++b;
     uint64_t bit = _pdep_u64((uint64_t)1 << (ch - w.block_first_char[b]), w.block_starts[b]);
-    return span_in + w.block_offset[b] + __builtin_ctzll(bit);
+    return span_in + (size_t)BLOCK * b + __builtin_ctzll(bit);
 }
 
 // Blocks of 32 pairs from s.in on, each looked up with two gathers and
-// written once all its pairs are known to have values.
+// written once all its pairs are known to have values.  (Streaming their
+// output measured slower.)
 void widen_pair_blocks(bulk_span &s) {
     const __m512i swap = _mm512_set4_epi32(0x0E0F0C0D, 0x0A0B0809, 0x06070405, 0x02030001);
     const __m512i to_be = _mm512_set4_epi32((int)0x0C0D8080, (int)0x08098080,
@@ -231,7 +259,9 @@ void widen_pair_blocks(bulk_span &s) {
 }
 
 // All-ASCII blocks from s.in on.
-void widen_ascii_blocks(bulk_span &s) {
+void widen_ascii_blocks(bulk_span &s, bool stream) {
+    if (!align_output(s, stream))
+        return;
     const unsigned char *in = s.in;
     unsigned char *out = s.out;
     size_t room = s.room;
@@ -239,7 +269,7 @@ void widen_ascii_blocks(bulk_span &s) {
         __m512i v = _mm512_loadu_si512(in);
         if (_mm512_movepi8_mask(v) != 0 || (s.stop_at_nul && _mm512_testn_epi8_mask(v, v) != 0))
             break;
-        widen_ascii64(in, out);
+        widen_ascii64(in, out, stream);
         in += BLOCK;
         out += 4 * BLOCK;
         room -= 4 * BLOCK;
@@ -249,9 +279,7 @@ void widen_ascii_blocks(bulk_span &s) {
     s.room = room;
 }
 
-} // namespace
-
-void euckr_ucs4be_bulk_avx512(bulk_span &s) {
+void convert_spans(bulk_span &s, bool stream) {
     span_work w;
     // Spans grow while they go through whole: a span cut short by a pair
     // without a value has its work past that pair wasted.
@@ -261,7 +289,7 @@ void euckr_ucs4be_bulk_avx512(bulk_span &s) {
         span_end why = scan_span(s, span_blocks, w, &sp);
         if (sp.chars > 0) {
             look_up(w, sp.pairs);
-            uint32_t good = widen_chars(w, sp, s.out);
+            uint32_t good = widen_chars(w, sp, s.out, stream);
             s.out += 4 * (size_t)good;
             s.room -= 4 * (size_t)good;
             if (good < sp.chars) {
@@ -276,7 +304,7 @@ void euckr_ucs4be_bulk_avx512(bulk_span &s) {
             span_blocks = span_blocks * 2 < SPAN_BLOCKS ? span_blocks * 2 : SPAN_BLOCKS;
             continue;
         case span_end::ascii:
-            widen_ascii_blocks(s);
+            widen_ascii_blocks(s, stream);
             break;
         case span_end::pairs:
             widen_pair_blocks(s);
@@ -292,4 +320,14 @@ void euckr_ucs4be_bulk_avx512(bulk_span &s) {
         if (s.in == from && !convert_blocks(s, s.in + BLOCK + 1))
             return;
     }
+}
+
+} // namespace
+
+void euckr_ucs4be_bulk_avx512(bulk_span &s) {
+    // Output far larger than the caches goes round them.
+    bool stream = (uintptr_t)s.out % 4 == 0 && (size_t)(s.end - s.in) >= STREAM_INPUT;
+    convert_spans(s, stream);
+    if (stream)
+        _mm_sfence();
 }

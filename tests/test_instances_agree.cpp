@@ -86,17 +86,19 @@ struct trace {
 };
 
 // Converts `text` in calls with the given limits on input and output per
-// call, as a streaming caller would, and records every call.
+// call, as a streaming caller would, and records every call.  The output
+// buffer begins `offset` bytes past a 64-byte boundary.
 trace run(const module_api &m, uint32_t flags, const std::string &text, size_t in_step,
-          size_t out_step) {
+          size_t out_step, size_t offset = 0) {
     trace t;
     void *cd = m.open_attr((int)flags, nullptr);
     size_t pos = 0;
-    std::string out(out_step + 64, '\0');
+    std::vector<char> buffer(out_step + 192);
+    char *out = buffer.data() + (-(uintptr_t)buffer.data() % 64) + offset;
     for (int calls = 0; calls < 10000 && pos < text.size(); ++calls) {
         const char *in = text.data() + pos;
         size_t chunk = std::min(in_step, text.size() - pos), left = chunk;
-        char *o = out.data();
+        char *o = out;
         size_t room = out_step;
         errno = 0;
         size_t r = m.iconv(cd, &in, &left, &o, &room);
@@ -104,7 +106,7 @@ trace run(const module_api &m, uint32_t flags, const std::string &text, size_t i
         t.errnos.push_back(errno);
         t.consumed.push_back(chunk - left);
         t.written.push_back(out_step - room);
-        t.output.append(out.data(), out_step - room);
+        t.output.append(out, out_step - room);
         pos += chunk - left;
         if (r == (size_t)-1 && errno == EILSEQ)
             pos += 1; // skip a byte and carry on, to reach more of the text
@@ -113,10 +115,10 @@ trace run(const module_api &m, uint32_t flags, const std::string &text, size_t i
         else if (r == (size_t)-1 && errno == EINVAL && chunk - left == 0)
             in_step += 1;
     }
-    char *o = out.data();
+    char *o = out;
     size_t room = out_step;
     t.results.push_back(m.iconv(cd, nullptr, nullptr, &o, &room));
-    t.output.append(out.data(), out_step - room);
+    t.output.append(out, out_step - room);
     m.close(cd);
     return t;
 }
@@ -231,6 +233,7 @@ TEST_F(Instances, AgreeOnWholeCorpora) {
                generic = module_api::load(ICV_GENERIC_MODULE_PATH);
     std::string dir = ICV_TEST_CORPUS;
     dir.erase(dir.rfind('/') + 1);
+    std::string all;
     for (const char *name : {"mixed", "hangul", "ascii", "damaged"}) {
         std::ifstream f(dir + name + ".euckr", std::ios::binary);
         std::string text(std::istreambuf_iterator<char>(f), {});
@@ -241,7 +244,14 @@ TEST_F(Instances, AgreeOnWholeCorpora) {
                     ASSERT_EQ(run(fast, flags, text, in_step, room),
                               run(generic, flags, text, in_step, room))
                         << name << " flags " << flags << " in " << in_step << " room " << room;
+        all += text;
     }
+    // Large enough for the output to go round the caches, at every
+    // alignment of the output.
+    for (size_t offset : {0, 1, 4, 36})
+        ASSERT_EQ(run(fast, ICVF_HEX_ILLEGAL, all, all.size(), 8 * all.size(), offset),
+                  run(generic, ICVF_HEX_ILLEGAL, all, all.size(), 8 * all.size(), offset))
+            << "offset " << offset;
 }
 
 TEST_F(Instances, AgreeOnOneShotConversionsOfLongTexts) {

@@ -66,4 +66,48 @@ TEST(GuardPages, NoAccessPastEitherBuffer) {
     std::printf("guard pages: %ld (input, flags, room) cases without a fault\n", cases);
 }
 
+// Long texts, which the vector kernels take in blocks, ending at the
+// inaccessible page in every position of a block, with output room that
+// ends at one too: exactly enough, or a little short.
+TEST(GuardPages, NoAccessPastEitherBufferWithLongTexts) {
+    const module_api &m = module_api::get();
+    std::string base;
+    for (int i = 0; base.size() < 2200; ++i)
+        base += fixture_texts()[(size_t)i % fixture_texts().size()] + "\xC7\xD1\xB1\xB9" +
+                std::string((size_t)(i * 7) % 90, 'q') + std::string(70, '\xB0');
+    size_t page = (size_t)sysconf(_SC_PAGESIZE);
+    size_t in_span = (base.size() / page + 1) * page, out_span = (4 * base.size() / page + 1) * page;
+    auto map = [](size_t bytes) {
+        auto *p = static_cast<unsigned char *>(mmap(nullptr, bytes + 4096, PROT_READ | PROT_WRITE,
+                                                    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        if (p == MAP_FAILED || mprotect(p + bytes, 4096, PROT_NONE) != 0)
+            std::abort();
+        return p;
+    };
+    unsigned char *in_region = map(in_span), *out_region = map(out_span);
+    for (size_t len = base.size() - 130; len <= base.size(); ++len) {
+        for (size_t shortfall : {0, 4, 61}) {
+            unsigned char *in = in_region + in_span - len;
+            memcpy(in, base.data(), len);
+            size_t room = 4 * len - std::min(4 * len, shortfall);
+            handle h(0);
+            const char *ip = reinterpret_cast<const char *>(in);
+            size_t left = len;
+            for (int calls = 0; calls < 2000 && left > 0; ++calls) {
+                char *o = reinterpret_cast<char *>(out_region + out_span - room);
+                size_t o_left = room;
+                if (m.iconv(h.cd, &ip, &left, &o, &o_left) == (size_t)-1 && errno != E2BIG) {
+                    ++ip;
+                    --left;
+                }
+            }
+            size_t in_len = len, out_len = room;
+            m.iconvstr(reinterpret_cast<const char *>(in), &in_len,
+                       reinterpret_cast<char *>(out_region + out_span - room), &out_len, 3);
+        }
+    }
+    munmap(in_region, in_span + 4096);
+    munmap(out_region, out_span + 4096);
+}
+
 } // namespace

@@ -27,8 +27,9 @@ namespace {
 
 constexpr int SPAN_BLOCKS = 32, FIRST_SPAN_BLOCKS = 2;
 // Output goes round the caches, with non-temporal stores, while at least
-// this much input is left: its output would not stay in them anyway.
-constexpr size_t STREAM_INPUT = (size_t)2 << 20;
+// STREAM_INPUT bytes of input are left (their output would not stay in the
+// caches anyway), once STREAM_AFTER bytes have gone through.
+constexpr size_t STREAM_INPUT = (size_t)2 << 20, STREAM_AFTER = 4096;
 constexpr int BLOCK = 64;
 
 // A span's characters: the first byte of each, and the key, then the value,
@@ -279,12 +280,20 @@ void widen_ascii_blocks(bulk_span &s, bool stream) {
     s.room = room;
 }
 
-void convert_spans(bulk_span &s, bool stream) {
+// Returns whether any output was streamed.
+bool convert_spans(bulk_span &s, bool may_stream) {
+    const unsigned char *start = s.in;
+    bool streamed = false;
     span_work w;
     // Spans grow while they go through whole: a span cut short by a pair
     // without a value has its work past that pair wasted.
     int span_blocks = FIRST_SPAN_BLOCKS;
     for (;;) {
+        // Streaming starts once this call has gone some way without a stop:
+        // text with bad sequences in it would pay for a store fence at
+        // every one.
+        bool stream = may_stream && (size_t)(s.in - start) >= STREAM_AFTER;
+        streamed |= stream;
         span sp;
         span_end why = scan_span(s, span_blocks, w, &sp);
         if (sp.chars > 0) {
@@ -294,7 +303,7 @@ void convert_spans(bulk_span &s, bool stream) {
             s.room -= 4 * (size_t)good;
             if (good < sp.chars) {
                 s.in = position_of(w, sp, s.in, good);
-                return;
+                return streamed;
             }
             s.in = sp.end;
         }
@@ -313,12 +322,12 @@ void convert_spans(bulk_span &s, bool stream) {
             break;
         case span_end::tail:
             convert_blocks(s, s.end);
-            return;
+            return streamed;
         }
         // A block the vector paths could not take (too little room, a
         // character a turn must handle): the 32-byte blocks take it.
         if (s.in == from && !convert_blocks(s, s.in + BLOCK + 1))
-            return;
+            return streamed;
     }
 }
 
@@ -326,8 +335,7 @@ void convert_spans(bulk_span &s, bool stream) {
 
 void euckr_ucs4be_bulk_avx512(bulk_span &s) {
     // Output far larger than the caches goes round them.
-    bool stream = (uintptr_t)s.out % 4 == 0 && (size_t)(s.end - s.in) >= STREAM_INPUT;
-    convert_spans(s, stream);
-    if (stream)
+    bool may_stream = (uintptr_t)s.out % 4 == 0 && (size_t)(s.end - s.in) >= STREAM_INPUT;
+    if (convert_spans(s, may_stream))
         _mm_sfence();
 }

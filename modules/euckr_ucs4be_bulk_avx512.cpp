@@ -67,13 +67,6 @@ inline void widen_ascii64(const unsigned char *in, unsigned char *out, bool stre
     }
 }
 
-// Before streaming ASCII blocks: single characters until the output is
-// aligned.  False when one needs a turn.
-inline bool align_output(bulk_span &s, bool stream) {
-    size_t head = stream ? (size_t)(-(uintptr_t)s.out % 64) / 4 : 0;
-    return head == 0 || convert_chars(s, s.in + head);
-}
-
 enum class span_end {
     full,  // as many blocks as asked for: go on with another span
     ascii, // an all-ASCII block comes next
@@ -259,25 +252,27 @@ void widen_pair_blocks(bulk_span &s) {
     s.room = room;
 }
 
-// All-ASCII blocks from s.in on.
-void widen_ascii_blocks(bulk_span &s, bool stream) {
-    if (!align_output(s, stream))
-        return;
-    const unsigned char *in = s.in;
-    unsigned char *out = s.out;
-    size_t room = s.room;
-    while (s.end - in >= BLOCK && room >= 4 * BLOCK) {
-        __m512i v = _mm512_loadu_si512(in);
+// All-ASCII blocks from s.in on; streaming, once `stream_from` is passed,
+// if that is not null.  Returns whether any output was streamed.
+bool widen_ascii_blocks(bulk_span &s, const unsigned char *stream_from) {
+    bool stream = false;
+    while (s.end - s.in >= BLOCK && s.room >= 4 * BLOCK) {
+        if (!stream && stream_from && s.in >= stream_from) {
+            // Single characters up to an aligned line of output.
+            if (!convert_chars(s, s.in + (size_t)(-(uintptr_t)s.out % 64) / 4))
+                break;
+            stream = true;
+            continue;
+        }
+        __m512i v = _mm512_loadu_si512(s.in);
         if (_mm512_movepi8_mask(v) != 0 || (s.stop_at_nul && _mm512_testn_epi8_mask(v, v) != 0))
             break;
-        widen_ascii64(in, out, stream);
-        in += BLOCK;
-        out += 4 * BLOCK;
-        room -= 4 * BLOCK;
+        widen_ascii64(s.in, s.out, stream);
+        s.in += BLOCK;
+        s.out += 4 * BLOCK;
+        s.room -= 4 * BLOCK;
     }
-    s.in = in;
-    s.out = out;
-    s.room = room;
+    return stream;
 }
 
 // Returns whether any output was streamed.
@@ -313,7 +308,7 @@ bool convert_spans(bulk_span &s, bool may_stream) {
             span_blocks = span_blocks * 2 < SPAN_BLOCKS ? span_blocks * 2 : SPAN_BLOCKS;
             continue;
         case span_end::ascii:
-            widen_ascii_blocks(s, stream);
+            streamed |= widen_ascii_blocks(s, may_stream ? start + STREAM_AFTER : nullptr);
             break;
         case span_end::pairs:
             widen_pair_blocks(s);

@@ -64,8 +64,9 @@ const row ROWS[] = {
 constexpr int SHORT_STRINGS = 100000;
 constexpr int OPENS = 20000;
 
-// What a contender stands for in the summary.
-enum class role { module, libc, icu, bound, other };
+// What a contender stands for in the summary; `also` is the module of
+// another build (--also), which the summary sets against the C library too.
+enum class role { module, libc, icu, bound, also, other };
 
 struct contender {
     std::string name;
@@ -245,8 +246,9 @@ void add_text_contenders(row_setup &s, const std::vector<module_build> &modules)
     bool damaged = r.how == work::damaged;
     for (const module_build &m : modules) {
         const module_fns *fns = m.fns;
+        role what = m.name == "module" ? role::module : role::also;
         if (damaged) {
-            contender hex = streaming(m.name + " hex escapes", role::module, s, [fns] {
+            contender hex = streaming(m.name + " hex escapes", what, s, [fns] {
                 return std::make_unique<module_converter>(*fns, (int)0x0200);
             });
             hex.normalise = strip_hex_escapes;
@@ -255,7 +257,7 @@ void add_text_contenders(row_setup &s, const std::vector<module_build> &modules)
                 return std::make_unique<module_converter>(*fns, (int)0x0100);
             }));
         } else {
-            s.contenders.push_back(streaming(m.name, role::module, s, [fns] {
+            s.contenders.push_back(streaming(m.name, what, s, [fns] {
                 return std::make_unique<module_converter>(*fns, 0);
             }));
         }
@@ -310,7 +312,7 @@ void add_short_string_contenders(row_setup &s, const std::vector<module_build> &
     for (const module_build &m : modules) {
         const module_fns *f = m.fns;
         s.contenders.push_back(per_string(m.name + " _icv_iconvstr",
-                                          m.name == "module" ? role::module : role::other, s,
+                                          m.name == "module" ? role::module : role::also, s,
                                           [f](const char *in, size_t *left, char *out, size_t *room) {
                                               return f->iconvstr(in, left, out, room, 0) !=
                                                      (size_t)-1;
@@ -356,7 +358,7 @@ void add_short_string_contenders(row_setup &s, const std::vector<module_build> &
 void add_open_close_contenders(row_setup &s, const std::vector<module_build> &modules) {
     for (const module_build &m : modules) {
         const module_fns *f = m.fns;
-        s.contenders.push_back({m.name, m.name == "module" ? role::module : role::other,
+        s.contenders.push_back({m.name, m.name == "module" ? role::module : role::also,
                                 [f](std::string *) {
                                     for (int i = 0; i < OPENS; ++i)
                                         f->close(f->open());
@@ -473,11 +475,18 @@ void print_row(const row_result &res) {
     }
 }
 
-void print_summary(const std::vector<row_result> &results, bool cycles) {
+void print_summary(const std::vector<row_result> &results, bool cycles,
+                   const std::vector<std::string> &also) {
     printf("\nSummary: the module against the others, from the same rounds (%s)\n",
            cycles ? "user-space cycles" : "thread CPU time; no cycle counter here");
     printf("| work | module | C library | ICU | module / C library | module / ICU | module / best "
-           "widening |\n| --- | ---: | ---: | ---: | ---: | ---: | ---: |\n");
+           "widening |");
+    for (const std::string &name : also)
+        printf(" %s / C library |", name.c_str());
+    printf("\n| --- | ---: | ---: | ---: | ---: | ---: | ---: |");
+    for (size_t i = 0; i < also.size(); ++i)
+        printf(" ---: |");
+    printf("\n");
     for (const row_result &res : results) {
         auto find = [&](role w) {
             for (size_t i = 0; i < res.roles.size(); ++i)
@@ -510,8 +519,22 @@ void print_summary(const std::vector<row_result> &results, bool cycles) {
         char bound[16] = "";
         if (best_bound > 0)
             snprintf(bound, sizeof bound, "%.2fx", 1 / best_bound);
-        printf("| %s | %s | %s | %s | %s | %s | %s |\n", res.r->title, rate(m).c_str(),
+        printf("| %s | %s | %s | %s | %s | %s | %s |", res.r->title, rate(m).c_str(),
                rate(l).c_str(), rate(u).c_str(), ratio(l).c_str(), ratio(u).c_str(), bound);
+        // Each other build against the C library: its speed over the C
+        // library's, from the same rounds' ratios.
+        for (const std::string &name : also) {
+            std::string cell;
+            for (size_t i = 0; i < res.names.size() && l >= 0; ++i)
+                if (res.roles[i] == role::also && res.names[i].rfind(name, 0) == 0 &&
+                    cell.empty()) {
+                    char buf[16];
+                    snprintf(buf, sizeof buf, "%.2fx", res.ratio[l] / res.ratio[i]);
+                    cell = buf;
+                }
+            printf(" %s |", cell.c_str());
+        }
+        printf("\n");
     }
 }
 
@@ -632,6 +655,9 @@ int main(int argc, char **argv) {
         print_row(results.back());
         fflush(stdout);
     }
-    print_summary(results, pmu.have_cycles());
+    std::vector<std::string> also;
+    for (auto &a : opt.also)
+        also.push_back(a.first);
+    print_summary(results, pmu.have_cycles(), also);
     return 0;
 }

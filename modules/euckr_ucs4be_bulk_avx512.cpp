@@ -1,6 +1,5 @@
 // The bulk step for CPUs with AVX-512 BW and VBMI2, in passes over a span of
-// up to SPAN_BLOCKS blocks of 64 bytes, each block starting at a character
-// boundary:
+// up to SPAN_BLOCKS blocks of 64 bytes, starting at a character boundary:
 //   1. per block, in vectors: where characters begin, the first byte of
 //      every character and the 16-bit key b0 << 8 | b1 of every pair, each
 //      compressed into an array of the span;
@@ -34,8 +33,8 @@ constexpr int BLOCK = 64;
 
 // A span's characters: the first byte of each, and the key, then the value,
 // of each pair; each block's character starts and the number of characters
-// before it.  Pass 1 stores whole vectors past
-// the last entry, and pass 2 works in fours, hence the slack.
+// before it.  Pass 1 stores whole vectors past the last entry, and pass 2
+// works in fours, hence the slack.
 struct span_work {
     unsigned char firsts[SPAN_BLOCKS * BLOCK + BLOCK];
     uint16_t pair_keys[SPAN_BLOCKS * BLOCK / 2 + 32];

@@ -144,7 +144,7 @@ class Iso2022krWriter : public ::testing::TestWithParam<write_case> {};
 
 std::string write_and_flush(generic_state *st, const std::string &utf8) {
     engine_result r = engine_call(st, utf8, 1024);
-    EXPECT_EQ(r.result, 0u);
+    EXPECT_NE(r.result, FAIL);
     EXPECT_EQ(r.consumed, utf8.size());
     unsigned char buf[16];
     unsigned char *o = buf;

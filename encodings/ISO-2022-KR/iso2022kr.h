@@ -14,13 +14,9 @@
 
 #include "generic_iconv.h"
 
-#ifdef __cplusplus
 extern "C" {
-#endif
 ICV_EXPORT extern const enc_desc iso2022kr_desc;
-#ifdef __cplusplus
 }
-#endif
 
 inline constexpr unsigned char ISO2022KR_SO = 0x0E;
 inline constexpr unsigned char ISO2022KR_SI = 0x0F;

@@ -3,7 +3,7 @@
 
 // Escapes and replacements are ASCII, written and recognised in the
 // unshifted state.
-extern "C" const enc_desc iso2022kr_desc = {
+const enc_desc iso2022kr_desc = {
     .non_id_chars = GENERIC_UCS4_NON_ID_CHARS,
     .non_id_chars_len = sizeof GENERIC_UCS4_NON_ID_CHARS,
     .non_id_prefix = GENERIC_NON_ID_UCS4_REPLACE_PREFIX,

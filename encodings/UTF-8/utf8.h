@@ -11,13 +11,9 @@
 
 #include "generic_iconv.h"
 
-#ifdef __cplusplus
 extern "C" {
-#endif
 ICV_EXPORT extern const enc_desc utf8_desc;
-#ifdef __cplusplus
 }
-#endif
 
 // Reads one character.  An illegal sequence is as long as the Unicode
 // Standard's "maximal subpart": the longest prefix of a well-formed

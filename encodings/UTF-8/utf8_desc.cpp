@@ -3,7 +3,7 @@
 
 // UTF-8 keeps no state.  Its incs of ASCII characters are the character
 // codes, so the shared replacement data and hex digits serve it unchanged.
-extern "C" const enc_desc utf8_desc = {
+const enc_desc utf8_desc = {
     .non_id_chars = GENERIC_UCS4_NON_ID_CHARS,
     .non_id_chars_len = sizeof GENERIC_UCS4_NON_ID_CHARS,
     .non_id_prefix = GENERIC_NON_ID_UCS4_REPLACE_PREFIX,

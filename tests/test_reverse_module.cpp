@@ -50,7 +50,7 @@ const call_case REVERSE_CASES[] = {
      {'?', '?'}},
     {"above the BMP, valid UCS-4", 0, ucs4be({0x10000, 0x10FFFF, 0x7FFFFFFF}), 16, 12, 0, 12,
      {'?', '?', '?'}},
-    {"a row the reverse table does not hold", 0, ucs4be({0x00E0, 0x4E00 - 1}), 16, 8, 0, 8,
+    {"letters outside the code table", 0, ucs4be({0x00E0, 0x4DFF}), 16, 8, 0, 8,
      {'?', '?'}},
     {"drop", ICVF_DROP_NONID, ucs4be({'a', 0x1F600, 'b'}), 16, 4, 0, 12, {'a', 'b'}},
     {"hex escape of the unit's four bytes", ICVF_HEX_NONID, ucs4be({0x1F600}), 64, 4, 0, 4,
@@ -108,6 +108,19 @@ TEST(Reverse, ReverseTableIsFull) {
     uint32_t code = 0xAC00, inc = 0;
     EXPECT_EQ(m.euckr->ucs4_to_inc(&inc, &code, 4), 4);
     EXPECT_EQ(inc, 0xB0A1u);
+}
+
+// The module that only reads EUC-KR carries the placeholder reverse table.
+TEST(Reverse, FirstModuleKeepsItsPlaceholderTable) {
+    const module_api first = module_api::load(ICV_FIRST_MODULE_PATH);
+    uint32_t inc = 0xEEEEEEEE;
+    for (uint32_t code : {0xAC00u, 0x3000u, 0x4F3Du}) {
+        EXPECT_LE(first.euckr->ucs4_to_inc(&inc, &code, 4), 0) << code;
+        EXPECT_EQ(inc, 0xEEEEEEEEu);
+    }
+    uint32_t code = 0xF759; // the arithmetic needs no table
+    EXPECT_EQ(first.euckr->ucs4_to_inc(&inc, &code, 4), 4);
+    EXPECT_EQ(inc, 0xC9FAu);
 }
 
 TEST(Reverse, PendingEscapeCodesAreWrittenAsEuckrByAReset) {

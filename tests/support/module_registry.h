@@ -30,7 +30,6 @@ struct registered_module {
     std::string corpus_path;   // clean text in the source encoding
     std::string from_desc, to_desc; // names of the two exported descriptors
     bool has_loop = false;     // the module names a specialised loop
-    bool first = false;        // EUC-KR%UCS-4BE, run with the full sets
 
     // The name as a test name may hold it.
     std::string id() const {
@@ -55,7 +54,7 @@ inline const std::vector<registered_module> &registered_modules() {
             std::stringstream ss(line);
             for (std::string field; std::getline(ss, field, '\t');)
                 fields.push_back(field);
-            if (fields.size() != 9)
+            if (fields.size() != 8)
                 continue;
             registered_module m;
             m.name = fields[0];
@@ -66,7 +65,6 @@ inline const std::vector<registered_module> &registered_modules() {
             m.from_desc = fields[5];
             m.to_desc = fields[6];
             m.has_loop = fields[7] == "1";
-            m.first = fields[8] == "1";
             list.push_back(m);
         }
         return list;
@@ -84,7 +82,7 @@ inline const registered_module &registered_module_named(const std::string &name)
 
 struct module_fixtures {
     std::vector<std::string> texts;
-    size_t largest_unit = 96; // the most bytes one character's conversion writes
+    size_t largest_unit = 0; // bounds the bytes one character's conversion writes
 };
 
 inline const module_fixtures &fixtures_of(const registered_module &m) {

@@ -13,3 +13,16 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 fi
+
+# The codec tests read CPython's own test files (test/cjkencodings); Debian's
+# python3 keeps them in a package of their own.
+cjk_files='import os, test; assert os.path.isdir(os.path.join(os.path.dirname(test.__file__), "cjkencodings"))'
+if ! python3 -c "$cjk_files" 2>/dev/null &&
+   dpkg -S "$(readlink -f "$(command -v python3)")" >/dev/null 2>&1; then
+  testsuite="libpython$(python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])')-testsuite"
+  echo "installing: $testsuite"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$testsuite"
+fi

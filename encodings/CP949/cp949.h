@@ -26,6 +26,6 @@ int output_cp949_char(generic_state *st, uint32_t inc, unsigned char *out,
 int cp949_inc_to_ucs4(uint32_t *ucs4, size_t *ucs4_len, uint32_t inc);
 int ucs4_to_cp949_inc(uint32_t *inc, const uint32_t *ucs4, size_t ucs4_len);
 
-extern "C" const enc_desc cp949_desc;
+extern "C" ICV_EXPORT const enc_desc cp949_desc;
 
 #endif

@@ -5,15 +5,13 @@
 
 #include "cp949.h"
 #include "cp949ext_tbl.h"
+#include "encoding_common.h"
 #include "euckr.h"
 #include "pair_table.h"
 
 namespace {
 
-bool in_euckr_square(uint32_t inc) {
-    uint32_t b0 = inc >> 8, b1 = inc & 0xFF;
-    return b0 >= 0xA1 && b0 <= 0xFE && b1 >= 0xA1 && b1 <= 0xFE;
-}
+bool in_euckr_square(uint32_t inc) { return is_gr94_byte(inc >> 8) && is_gr94_byte(inc & 0xFF); }
 
 } // namespace
 

@@ -38,6 +38,6 @@ uint32_t ucs4_to_johab_hangul(uint32_t code);
 int johab_inc_to_ucs4(uint32_t *ucs4, size_t *ucs4_len, uint32_t inc);
 int ucs4_to_johab_inc(uint32_t *inc, const uint32_t *ucs4, size_t ucs4_len);
 
-extern "C" const enc_desc johab_desc;
+extern "C" ICV_EXPORT const enc_desc johab_desc;
 
 #endif

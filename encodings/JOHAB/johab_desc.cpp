@@ -3,7 +3,7 @@
 
 // JOHAB keeps no state: no private data, no checkpoints, nothing to write
 // at reset.
-extern "C" const enc_desc johab_desc = {
+const enc_desc johab_desc = {
     .non_id_chars = GENERIC_UCS4_NON_ID_CHARS,
     .non_id_chars_len = sizeof GENERIC_UCS4_NON_ID_CHARS,
     .non_id_prefix = GENERIC_NON_ID_UCS4_REPLACE_PREFIX,

@@ -109,6 +109,7 @@ inline turn_end one_turn(generic_state *st, cursor &c) {
                 return turn_end::next;
             case scan_outcome::input_used:
             case scan_outcome::no_room:
+            case scan_outcome::cut_short:
                 return turn_end::stop;
             case scan_outcome::no_escape:
                 break;

@@ -174,7 +174,7 @@ class Trouble(Tmp):
         self.assertEqual(status, 0)
         self.assertIn(b"--illegal=POLICY", out)
         self.assertEqual(run(["--version"]), (0, b"icvconv 1.0.0\n", ""))
-        self.assertEqual(run(["-l"]), (0, b"EUC-KR -> UCS-4BE\n", ""))
+        self.assertEqual(run(["-l"]), (0, b"EUC-KR -> UCS-4BE\nUCS-4BE -> EUC-KR\n", ""))
 
 
 class OutputFile(Tmp):

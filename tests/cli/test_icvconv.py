@@ -174,7 +174,8 @@ class Trouble(Tmp):
         self.assertEqual(status, 0)
         self.assertIn(b"--illegal=POLICY", out)
         self.assertEqual(run(["--version"]), (0, b"icvconv 1.0.0\n", ""))
-        self.assertEqual(run(["-l"]), (0, b"EUC-KR -> UCS-4BE\nUCS-4BE -> EUC-KR\n", ""))
+        self.assertEqual(run(["-l"]), (0, b"CP949 -> UCS-4BE\nEUC-KR -> UCS-4BE\nJOHAB -> UCS-4BE\n"
+                                          b"UCS-4BE -> CP949\nUCS-4BE -> EUC-KR\nUCS-4BE -> JOHAB\n", ""))
 
 
 class OutputFile(Tmp):

@@ -79,7 +79,7 @@ TEST(Cp949Mapping, ToUnicode) {
         uint32_t ucs4 = NONE;
         size_t len = 0;
         int r = cp949_inc_to_ucs4(&ucs4, &len, c.inc);
-        SCOPED_TRACE(c.inc);
+        SCOPED_TRACE(testing::Message() << std::hex << c.inc);
         EXPECT_EQ(r > 0, c.ucs4 != NONE);
         EXPECT_EQ(ucs4, c.ucs4);
         EXPECT_EQ(len, c.ucs4 != NONE ? 4u : 0u);
@@ -98,7 +98,7 @@ TEST(Cp949Mapping, FromUnicode) {
     for (const auto &c : cases) {
         uint32_t inc = NONE;
         int r = ucs4_to_cp949_inc(&inc, &c.ucs4, 4);
-        SCOPED_TRACE(c.ucs4);
+        SCOPED_TRACE(testing::Message() << std::hex << c.ucs4);
         EXPECT_EQ(r > 0, c.inc != NONE);
         EXPECT_EQ(inc, c.inc);
     }

@@ -80,7 +80,7 @@ TEST(JohabMapping, ToUnicode) {
         uint32_t ucs4 = NONE;
         size_t len = 0;
         int r = johab_inc_to_ucs4(&ucs4, &len, c.inc);
-        SCOPED_TRACE(c.inc);
+        SCOPED_TRACE(testing::Message() << std::hex << c.inc);
         EXPECT_EQ(r > 0, c.ucs4 != NONE);
         EXPECT_EQ(ucs4, c.ucs4);
         EXPECT_EQ(len, c.ucs4 != NONE ? 4u : 0u);
@@ -99,7 +99,7 @@ TEST(JohabMapping, FromUnicode) {
     for (const auto &c : cases) {
         uint32_t inc = NONE;
         int r = ucs4_to_johab_inc(&inc, &c.ucs4, 4);
-        SCOPED_TRACE(c.ucs4);
+        SCOPED_TRACE(testing::Message() << std::hex << c.ucs4);
         EXPECT_EQ(r > 0, c.inc != NONE);
         EXPECT_EQ(inc, c.inc);
     }

@@ -4,22 +4,14 @@
 usage: test_johab.py MODULE_DIR [unittest arguments]
 """
 import errno
-import sys
 import unittest
 
-from cpython_files import cjk_test_file
-from icv_module import ICVF_SUBST_ILLEGAL, Module, from_ucs4be, ucs4be
-
-MODULES = sys.argv[1]
+from icv_module import FAIL, ICVF_SUBST_ILLEGAL, call, cjk_test_file, convert_all, load, main
 
 
 # Every code the UCS-4BE reader passes on: no surrogates, no U+FFFE or U+FFFF,
 # and no byte-order mark U+FEFF, which it drops.
 BMP_CODES = [c for c in range(0x10000) if not 0xD800 <= c <= 0xDFFF and c not in (0xFEFF, 0xFFFE, 0xFFFF)]
-
-
-def load(pair):
-    return Module("%s/%s.so" % (MODULES, pair))
 
 
 def cpython_char(data: bytes):
@@ -47,12 +39,12 @@ class Decoding(unittest.TestCase):
         for b0 in range(0x80, 0x100):
             for b1 in range(0x100):
                 data = bytes([b0, b1])
-                r = self.johab.call(data)
+                r = call(self.johab, data)
                 # A pair of one character, or a failure (a bad pair, or a bad
                 # byte and then a byte of its own: CPython maps neither).
                 ours = None
-                if r.value is not None and r.consumed == 2 and len(r.output) == 4:
-                    ours = ord(from_ucs4be(r.output))
+                if r.result != FAIL and r.consumed == 2 and len(r.output) == 4:
+                    ours = ord(r.output.decode("utf-32-be"))
                     mapped += 1
                     syllables += 0xAC00 <= ours <= 0xD7A3
                 if ours != cpython_char(data):
@@ -64,12 +56,13 @@ class Decoding(unittest.TestCase):
         """0x5C is the backslash, as in CPython (the C library reads the won
         sign U+20A9)."""
         data = bytes(range(0x80))
-        self.assertEqual(from_ucs4be(self.johab.convert(data)), data.decode("johab"))
-        self.assertEqual(from_ucs4be(self.johab.convert(data)), data.decode("ascii"))
+        self.assertEqual(convert_all(self.johab, data).decode("utf-32-be"), data.decode("johab"))
+        self.assertEqual(convert_all(self.johab, data).decode("utf-32-be"), data.decode("ascii"))
 
     def test_cpython_test_file(self):
         text = cjk_test_file("johab-utf8.txt").decode("utf-8")
-        self.assertEqual(from_ucs4be(self.johab.convert(cjk_test_file("johab.txt"))), text)
+        self.assertEqual(convert_all(self.johab, cjk_test_file("johab.txt")).decode("utf-32-be"),
+                         text)
 
 
 class Encoding(unittest.TestCase):
@@ -79,9 +72,9 @@ class Encoding(unittest.TestCase):
 
     def write(self, code):
         """The JOHAB bytes of one code, or None when it has no JOHAB form."""
-        r = self.encoder.call(code.to_bytes(4, "big"))
-        self.assertIsNotNone(r.value, hex(code))
-        return None if r.value else r.output
+        r = call(self.encoder, code.to_bytes(4, "big"))
+        self.assertNotEqual(r.result, FAIL, hex(code))
+        return None if r.result else r.output
 
     def test_every_bmp_code_as_cpython(self):
         wrong = []
@@ -97,7 +90,8 @@ class Encoding(unittest.TestCase):
 
     def test_cpython_test_file(self):
         text = cjk_test_file("johab-utf8.txt").decode("utf-8")
-        self.assertEqual(self.encoder.convert(ucs4be(text)), cjk_test_file("johab.txt"))
+        self.assertEqual(convert_all(self.encoder, text.encode("utf-32-be")),
+                         cjk_test_file("johab.txt"))
 
 
 class RoundTrip(unittest.TestCase):
@@ -110,12 +104,12 @@ class RoundTrip(unittest.TestCase):
         for b0 in range(0x84, 0xFA):
             for b1 in range(0x31, 0xFF):
                 data = bytes([b0, b1])
-                r = decoder.call(data)
-                if r.value is None or r.consumed != 2:
+                r = call(decoder, data)
+                if r.result == FAIL or r.consumed != 2:
                     continue
                 pairs += 1
-                back = encoder.convert(r.output)
-                expected = cpython_bytes(ord(from_ucs4be(r.output)))
+                back = convert_all(encoder, r.output)
+                expected = cpython_bytes(ord(r.output.decode("utf-32-be")))
                 moved += expected != data
                 if back != expected:
                     wrong.append((data.hex(), back.hex()))
@@ -160,7 +154,8 @@ class IllegalSequences(unittest.TestCase):
         for hexbytes, expected, as_cpython in self.CASES:
             data = bytes.fromhex(hexbytes)
             with self.subTest(hexbytes):
-                self.assertEqual(from_ucs4be(decoder.convert(data, ICVF_SUBST_ILLEGAL)), expected)
+                self.assertEqual(convert_all(decoder, data, ICVF_SUBST_ILLEGAL).decode("utf-32-be"),
+                                 expected)
                 cpython = data.decode("johab", "replace").replace("\ufffd", "?")
                 self.assertEqual(cpython == expected, as_cpython, cpython)
 
@@ -169,9 +164,9 @@ class IllegalSequences(unittest.TestCase):
         for hexbytes in ("84", "41 D3", "D9", "F9"):
             data = bytes.fromhex(hexbytes)
             with self.subTest(hexbytes):
-                r = decoder.call(data, ICVF_SUBST_ILLEGAL)
-                self.assertEqual((r.value, r.error, r.consumed), (None, errno.EINVAL, len(data) - 1))
+                r = call(decoder, data, ICVF_SUBST_ILLEGAL)
+                self.assertEqual((r.result, r.err, r.consumed), (FAIL, errno.EINVAL, len(data) - 1))
 
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0]] + sys.argv[2:])
+    main()

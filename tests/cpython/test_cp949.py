@@ -4,23 +4,16 @@
 usage: test_cp949.py MODULE_DIR [unittest arguments]
 """
 import errno
-import sys
 import unittest
 
-from cpython_files import cjk_test_file
-from icv_module import ICVF_SUBST_ILLEGAL, Module, from_ucs4be, ucs4be
+from icv_module import FAIL, ICVF_SUBST_ILLEGAL, call, cjk_test_file, convert_all, load, main
 
-MODULES = sys.argv[1]
 TRAILS = range(0x41, 0xFF)
 
 
 # Every code the UCS-4BE reader passes on: no surrogates, no U+FFFE or U+FFFF,
 # and no byte-order mark U+FEFF, which it drops.
 BMP_CODES = [c for c in range(0x10000) if not 0xD800 <= c <= 0xDFFF and c not in (0xFEFF, 0xFFFE, 0xFFFF)]
-
-
-def load(pair):
-    return Module("%s/%s.so" % (MODULES, pair))
 
 
 def cpython_char(data: bytes):
@@ -57,16 +50,16 @@ class Decoding(unittest.TestCase):
         cls.euckr = load("EUC-KR%UCS-4BE")
 
     def read(self, module, data):
-        r = module.call(data)
-        return from_ucs4be(r.output) if r.value is not None else r.error
+        r = call(module, data)
+        return r.output.decode("utf-32-be") if r.result != FAIL else r.err
 
     def test_every_pair_as_cpython_or_the_user_rows(self):
         wrong, mapped = [], 0
         for b0 in range(0x81, 0xFF):
             for b1 in TRAILS:
                 data = bytes([b0, b1])
-                r = self.cp949.call(data)
-                ours = ord(from_ucs4be(r.output)) if r.value is not None else None
+                r = call(self.cp949, data)
+                ours = ord(r.output.decode("utf-32-be")) if r.result != FAIL else None
                 expected = cpython_char(data)
                 if expected is None and in_user_rows(b0, b1):
                     expected = user_row_value(b0, b1)
@@ -89,7 +82,8 @@ class Decoding(unittest.TestCase):
 
     def test_cpython_test_file(self):
         text = cjk_test_file("cp949-utf8.txt").decode("utf-8")
-        self.assertEqual(from_ucs4be(self.cp949.convert(cjk_test_file("cp949.txt"))), text)
+        self.assertEqual(convert_all(self.cp949, cjk_test_file("cp949.txt")).decode("utf-32-be"),
+                         text)
 
 
 class Encoding(unittest.TestCase):
@@ -99,9 +93,9 @@ class Encoding(unittest.TestCase):
 
     def write(self, code):
         """The CP949 bytes of one code, or None when it has no CP949 form."""
-        r = self.encoder.call(code.to_bytes(4, "big"))
-        self.assertIsNotNone(r.value, hex(code))
-        return None if r.value else r.output
+        r = call(self.encoder, code.to_bytes(4, "big"))
+        self.assertNotEqual(r.result, FAIL, hex(code))
+        return None if r.result else r.output
 
     def test_every_bmp_code_as_cpython_or_the_user_rows(self):
         wrong = []
@@ -121,7 +115,8 @@ class Encoding(unittest.TestCase):
 
     def test_cpython_test_file(self):
         text = cjk_test_file("cp949-utf8.txt").decode("utf-8")
-        self.assertEqual(self.encoder.convert(ucs4be(text)), cjk_test_file("cp949.txt"))
+        self.assertEqual(convert_all(self.encoder, text.encode("utf-32-be")),
+                         cjk_test_file("cp949.txt"))
 
 
 class RoundTrip(unittest.TestCase):
@@ -134,12 +129,12 @@ class RoundTrip(unittest.TestCase):
         for b0 in range(0x81, 0xFF):
             for b1 in TRAILS:
                 data = bytes([b0, b1])
-                r = decoder.call(data)
-                if r.value is None:
+                r = call(decoder, data)
+                if r.result == FAIL:
                     continue
                 pairs += 1
-                back = encoder.convert(r.output)
-                expected = cpython_bytes(ord(from_ucs4be(r.output))) or data
+                back = convert_all(encoder, r.output)
+                expected = cpython_bytes(ord(r.output.decode("utf-32-be"))) or data
                 if back != expected:
                     wrong.append((data.hex(), back.hex()))
         self.assertEqual(wrong, [])
@@ -176,7 +171,8 @@ class IllegalSequences(unittest.TestCase):
         for hexbytes, expected, as_cpython in self.CASES:
             data = bytes.fromhex(hexbytes)
             with self.subTest(hexbytes):
-                self.assertEqual(from_ucs4be(decoder.convert(data, ICVF_SUBST_ILLEGAL)), expected)
+                self.assertEqual(convert_all(decoder, data, ICVF_SUBST_ILLEGAL).decode("utf-32-be"),
+                                 expected)
                 cpython = data.decode("cp949", "replace").replace("\ufffd", "?")
                 self.assertEqual(cpython == expected, as_cpython, cpython)
 
@@ -185,9 +181,9 @@ class IllegalSequences(unittest.TestCase):
         for hexbytes in ("81", "41 A1", "C9", "FE"):
             data = bytes.fromhex(hexbytes)
             with self.subTest(hexbytes):
-                r = decoder.call(data, ICVF_SUBST_ILLEGAL)
-                self.assertEqual((r.value, r.error, r.consumed), (None, errno.EINVAL, len(data) - 1))
+                r = call(decoder, data, ICVF_SUBST_ILLEGAL)
+                self.assertEqual((r.result, r.err, r.consumed), (FAIL, errno.EINVAL, len(data) - 1))
 
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0]] + sys.argv[2:])
+    main()

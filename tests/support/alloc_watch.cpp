@@ -57,22 +57,26 @@ void untrack(void *p) {
 
 } // namespace
 
-extern "C" void *malloc(size_t n) {
+// Exported whatever the build's visibility default: the modules' calls
+// must reach these, not the C library's.
+#define INTERPOSED extern "C" __attribute__((visibility("default")))
+
+INTERPOSED void *malloc(size_t n) {
     const void *caller = __builtin_return_address(0);
     return admit(caller) ? track(__libc_malloc(n), caller) : nullptr;
 }
-extern "C" void *calloc(size_t n, size_t m) {
+INTERPOSED void *calloc(size_t n, size_t m) {
     const void *caller = __builtin_return_address(0);
     return admit(caller) ? track(__libc_calloc(n, m), caller) : nullptr;
 }
-extern "C" void *realloc(void *p, size_t n) {
+INTERPOSED void *realloc(void *p, size_t n) {
     const void *caller = __builtin_return_address(0);
     if (!admit(caller))
         return nullptr;
     untrack(p);
     return track(__libc_realloc(p, n), caller);
 }
-extern "C" void free(void *p) {
+INTERPOSED void free(void *p) {
     untrack(p);
     __libc_free(p);
 }

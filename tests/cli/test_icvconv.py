@@ -174,13 +174,15 @@ class Trouble(Tmp):
         self.assertEqual(status, 0)
         self.assertIn(b"--illegal=POLICY", out)
         self.assertEqual(run(["--version"]), (0, b"icvconv 1.0.0\n", ""))
-        self.assertEqual(run(["-l"]), (0, b"CP949 -> UCS-4BE\nEUC-KR -> UCS-4BE\n"
-                                          b"EUC-KR -> UTF-8\nISO-2022-KR -> UCS-4BE\n"
-                                          b"ISO-2022-KR -> UTF-8\nJOHAB -> UCS-4BE\n"
+        self.assertEqual(run(["-l"]), (0, b"CP949 -> UCS-4BE\nCP949 -> UTF-8\n"
+                                          b"EUC-KR -> UCS-4BE\nEUC-KR -> UTF-8\n"
+                                          b"ISO-2022-KR -> UCS-4BE\nISO-2022-KR -> UTF-8\n"
+                                          b"JOHAB -> UCS-4BE\nJOHAB -> UTF-8\n"
                                           b"UCS-4BE -> CP949\nUCS-4BE -> EUC-KR\n"
                                           b"UCS-4BE -> ISO-2022-KR\nUCS-4BE -> JOHAB\n"
-                                          b"UCS-4BE -> UTF-8\nUTF-8 -> EUC-KR\n"
-                                          b"UTF-8 -> ISO-2022-KR\nUTF-8 -> UCS-4BE\n", ""))
+                                          b"UCS-4BE -> UTF-8\nUTF-8 -> CP949\n"
+                                          b"UTF-8 -> EUC-KR\nUTF-8 -> ISO-2022-KR\n"
+                                          b"UTF-8 -> JOHAB\nUTF-8 -> UCS-4BE\n", ""))
 
 
 class OutputFile(Tmp):

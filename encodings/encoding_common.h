@@ -5,8 +5,10 @@
 // (replacement_codes.h), the GR94 byte test and the packing of a
 // character's bytes into an inc.
 
+#include <errno.h>
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "generic_iconv.h"
 #include "icv_assert.h"
@@ -36,6 +38,21 @@ inline void inc_to_mb(unsigned char mb[4], size_t *len, uint32_t inc) {
     for (size_t i = 0; i < n; ++i)
         mb[i] = (unsigned char)(inc >> (8 * (n - 1 - i)));
     *len = n;
+}
+
+// The writer of a multibyte encoding whose every inc is a valid character:
+// the inc's bytes, all or nothing.
+inline int output_inc_bytes(generic_state *st, uint32_t inc, unsigned char *out,
+                            size_t outbytesleft) {
+    unsigned char mb[4];
+    size_t len;
+    inc_to_mb(mb, &len, inc);
+    if (len > outbytesleft) {
+        st->error = E2BIG;
+        return 0;
+    }
+    memcpy(out, mb, len);
+    return (int)len;
 }
 
 #endif

@@ -135,6 +135,13 @@ def convert_all(module, data, flags=0, chunks=None, room=None):
     return bytes(out)
 
 
+def call(module, data, flags=0, room=None):
+    """One conversion call on a fresh handle, without a flush: for text of
+    an encoding without shift states, one character or one failure."""
+    with module.open(flags) as h:
+        return h.convert(data, room)
+
+
 class ConversionError(AssertionError):
     def __init__(self, call, out_len, in_pos):
         super().__init__("%r at input byte %d, after %d output bytes" % (call, in_pos, out_len))

@@ -52,12 +52,27 @@ void add_group(icv_chain *ch, uint32_t wrote, uint32_t src_end) {
     ch->groups[ch->g_len++] = {ch->mid_len, src_end};
 }
 
+uint32_t code_start(const icv_chain *ch, uint32_t g) { return g == 0 ? 0 : ch->groups[g - 1].code_end; }
+
 // Finishes the groups whose codes the second stage has all taken; returns
-// their input bytes.
+// their input bytes.  Groups without codes in front of an unfinished group
+// stay with it, so that a failure there leaves the caller's pointer before
+// them.
 uint32_t finish_groups(icv_chain *ch) {
+    uint32_t g = ch->g_first, done = ch->g_first;
+    while (g < ch->g_len && ch->groups[g].code_end <= ch->mid_off) {
+        bool has_codes = ch->groups[g].code_end > code_start(ch, g);
+        ++g;
+        if (has_codes)
+            done = g;
+    }
+    if (g == ch->g_len)
+        done = g;
     uint32_t base = ch->src_base;
-    while (has_pending(ch) && ch->groups[ch->g_first].code_end <= ch->mid_off)
-        ch->src_base = ch->groups[ch->g_first++].src_end;
+    if (done > ch->g_first) {
+        ch->src_base = ch->groups[done - 1].src_end;
+        ch->g_first = done;
+    }
     return ch->src_base - base;
 }
 

@@ -2,11 +2,11 @@
 
 #include <errno.h>
 
-#include "generic_iconv.h"
+#include "encoding_common.h"
+#include "euckr.h"
 
 namespace {
 
-constexpr bool in_gr94(unsigned b) { return b >= 0xA1 && b <= 0xFE; }
 constexpr uint32_t TWO_BYTE_MARK = 0x30000000u;
 
 } // namespace
@@ -22,14 +22,14 @@ extern "C" int __mbtowc_euc_euckr(void *, wchar_t *pwc, const char *s, size_t n)
             *pwc = (wchar_t)b0;
         return b0 != 0 ? 1 : 0;
     }
-    if (!in_gr94(b0)) {
+    if (!is_gr94_byte(b0)) {
         errno = EILSEQ;
         return -1;
     }
     if (n < 2)
         return -1; // incomplete: errno left alone
     unsigned b1 = (unsigned char)s[1];
-    if (!in_gr94(b1)) {
+    if (!is_gr94_byte(b1)) {
         errno = EILSEQ;
         return -1;
     }
@@ -53,11 +53,11 @@ extern "C" int __wctomb_euc_euckr(void *, char *s, wchar_t wc) {
         return -1;
     unsigned b0 = 0x80 | ((u >> 7) & 0x7F);
     s[0] = (char)b0;
-    if (!in_gr94(b0))
+    if (!is_gr94_byte(b0))
         return -1;
     unsigned b1 = 0x80 | (u & 0x7F);
     s[1] = (char)b1;
-    if (!in_gr94(b1))
+    if (!is_gr94_byte(b1))
         return -1;
     return 2;
 }

@@ -209,7 +209,8 @@ int icv_catalog_load(icv_catalog *cat, const char *dir) {
     }
     closedir(d);
     if (ok) {
-        qsort(alias_files, alias_len, sizeof *alias_files, compare_strings);
+        if (alias_len > 1)
+            qsort(alias_files, alias_len, sizeof *alias_files, compare_strings);
         for (size_t i = 0; ok && i < alias_len; ++i)
             ok = add_alias_file(cat, dir, alias_files[i]);
         sort_modules(cat);

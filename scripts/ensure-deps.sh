@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, only when it is missing.
 set -euo pipefail
-packages=(cmake ninja-build g++ clang python3 binutils libgtest-dev libgmock-dev "$@")
+packages=(cmake ninja-build g++ clang python3 binutils pkg-config libgtest-dev libgmock-dev "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

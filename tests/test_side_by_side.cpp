@@ -22,46 +22,30 @@
 
 namespace {
 
-using open_attr_fn = void *(*)(int, void *);
-using iconv_fn = size_t (*)(void *, const char **, size_t *, char **, size_t *);
-using close_fn = void (*)(void *);
-using iconvstr_fn = size_t (*)(const char *, size_t *, char *, size_t *, int);
-
-template <class T>
-T entry(void *dl, const char *name) {
-    return reinterpret_cast<T>(dlsym(dl, name));
-}
-
 // Everything a caller sees of the module's conversions of its fixtures,
 // and what is wrong with its binding, as text.
-std::string exercise(void *dl, const registered_module &m) {
-    auto open_attr = entry<open_attr_fn>(dl, "_icv_open_attr");
-    auto iconv = entry<iconv_fn>(dl, "_icv_iconv");
-    auto close = entry<close_fn>(dl, "_icv_close");
-    auto iconvstr = entry<iconvstr_fn>(dl, "_icv_iconvstr");
+std::string exercise(const module_api &a, const registered_module &m) {
     std::string seen;
-    if (!open_attr || !iconv || !close || !iconvstr)
-        return "entry points missing";
     for (uint32_t flags : {0u, (uint32_t)ICVF_HEX_ILLEGAL, (uint32_t)ICVF_HEX_NONID,
                            (uint32_t)ICVF_UNHEX_ILLEGAL, (uint32_t)ICVF_SUBST_ILLEGAL}) {
         for (const std::string &text : fixtures_of(m).texts) {
-            void *cd = open_attr((int)flags, nullptr);
+            void *cd = a.open_attr((int)flags, nullptr);
             auto *st = static_cast<generic_state *>(cd);
-            if (st->from_enc != dlsym(dl, m.from_desc.c_str()) ||
-                st->to_enc != dlsym(dl, m.to_desc.c_str()))
+            if (st->from_enc != a.symbol(m.from_desc.c_str()) ||
+                st->to_enc != a.symbol(m.to_desc.c_str()))
                 seen += "[bound to another module's descriptors]";
             std::string out(96 * text.size() + 64, '\0');
             const char *in = text.data();
             size_t left = text.size(), room = out.size();
             char *o = out.data();
-            size_t r = iconv(cd, &in, &left, &o, &room);
+            size_t r = a.iconv(cd, &in, &left, &o, &room);
             seen += std::to_string(r) + "/" + std::to_string(r == (size_t)-1 ? errno : 0) + "/" +
                     std::to_string(left) + ":";
-            iconv(cd, nullptr, nullptr, &o, &room);
+            a.iconv(cd, nullptr, nullptr, &o, &room);
             seen += out.substr(0, out.size() - room) + "|";
-            close(cd);
+            a.close(cd);
             size_t in_len = text.size(), out_len = out.size();
-            r = iconvstr(text.data(), &in_len, out.data(), &out_len, (int)(flags & 3));
+            r = a.iconvstr(text.data(), &in_len, out.data(), &out_len, (int)(flags & 3));
             seen += std::to_string(r) + "/" + std::to_string(in_len) + ":" +
                     out.substr(0, out.size() - out_len) + "|";
         }
@@ -69,9 +53,10 @@ std::string exercise(void *dl, const registered_module &m) {
     return seen;
 }
 
-// In a child process: loads `order` (indexes into the registry) with
-// `mode`, then exercises each; returns what each one showed, by name.
-std::map<std::string, std::string> run_loaded(const std::vector<size_t> &order, int mode) {
+// In a child process: loads `order` (indexes into the registry), each
+// module's symbols made global before the next is loaded when `global`,
+// then exercises each; returns what each one showed, by name.
+std::map<std::string, std::string> run_loaded(const std::vector<size_t> &order, bool global) {
     const std::vector<registered_module> &modules = registered_modules();
     for (size_t i : order)
         fixtures_of(modules[i]); // read before the fork
@@ -81,16 +66,19 @@ std::map<std::string, std::string> run_loaded(const std::vector<size_t> &order, 
     pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        std::vector<void *> handles;
+        std::vector<module_api> loaded;
         for (size_t i : order) {
-            void *dl = dlopen(modules[i].path.c_str(), RTLD_NOW | mode);
-            if (!dl)
+            loaded.push_back(module_api::load(modules[i].path.c_str()));
+            // A module's own symbols are bound when it is loaded, against
+            // what is global then; making it global afterwards is what
+            // loading it with RTLD_GLOBAL does for every module after it.
+            if (global && (!dlopen(modules[i].path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_GLOBAL) ||
+                           !dlsym(RTLD_DEFAULT, "_icv_iconv")))
                 _exit(2);
-            handles.push_back(dl);
         }
         std::string report;
         for (size_t k = 0; k < order.size(); ++k) {
-            std::string seen = exercise(handles[k], modules[order[k]]);
+            std::string seen = exercise(loaded[k], modules[order[k]]);
             report += modules[order[k]].name + '\n' + std::to_string(seen.size()) + '\n' + seen;
         }
         for (size_t done = 0; done < report.size();) {
@@ -126,7 +114,7 @@ TEST(SideBySide, EveryModuleConvertsAsAloneWhenAllAreLoadedGloballyInEitherOrder
     ASSERT_GE(modules.size(), 2u);
     std::map<std::string, std::string> alone;
     for (size_t i = 0; i < modules.size(); ++i) {
-        std::map<std::string, std::string> one = run_loaded({i}, RTLD_LOCAL);
+        std::map<std::string, std::string> one = run_loaded({i}, false);
         alone[modules[i].name] = one[modules[i].name];
         EXPECT_EQ(alone[modules[i].name].find("[bound"), std::string::npos) << modules[i].name;
     }
@@ -136,7 +124,7 @@ TEST(SideBySide, EveryModuleConvertsAsAloneWhenAllAreLoadedGloballyInEitherOrder
         backward.insert(backward.begin(), i);
     }
     for (const auto &order : {forward, backward}) {
-        std::map<std::string, std::string> together = run_loaded(order, RTLD_GLOBAL);
+        std::map<std::string, std::string> together = run_loaded(order, true);
         std::string first_loaded = modules[order[0]].name;
         for (const registered_module &m : modules) {
             SCOPED_TRACE(m.name + " loaded globally after " + first_loaded + " and the rest");

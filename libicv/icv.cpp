@@ -40,6 +40,7 @@ icv_conv *new_conv() { return static_cast<icv_conv *>(calloc(1, sizeof(icv_conv)
 void free_conv(icv_conv *c) {
     int e = errno;
     icv_stage_close(&c->second);
+    icv_stage_close(&c->shadow);
     icv_stage_close(&c->first);
     icv_chain_free(c->chain);
     free(c);
@@ -70,6 +71,7 @@ icv_t open_chain(const char *first_path, const char *second_path, unsigned flags
         return fail(ENOMEM);
     }
     if (icv_stage_open(&c->first, first_path, flags & ~SECOND_ONLY) != 0 ||
+        icv_stage_open(&c->shadow, first_path, flags & ~SECOND_ONLY) != 0 ||
         icv_stage_open(&c->second, second_path, flags) != 0) {
         free_conv(c);
         return FAILED;
@@ -211,17 +213,20 @@ ICV_PUBLIC int icv_ctl(icv_t cd, int request, void *arg) {
         errno = EINVAL;
         return -1;
     }
-    // Changes go to both modules; reports come from the second, which holds
-    // the whole flags word.
+    // Changes go to both modules (and to the first one's second handle);
+    // reports come from the second, which holds the whole flags word.
     int value = *static_cast<int *>(arg);
     switch (request) {
-    case ICVCTL_SET_FLAGS:
-        if (control(cd->first, request, (int)((unsigned)value & ~SECOND_ONLY)) != 0)
+    case ICVCTL_SET_FLAGS: {
+        int first_value = (int)((unsigned)value & ~SECOND_ONLY);
+        if (control(cd->first, request, first_value) != 0 ||
+            control(cd->shadow, request, first_value) != 0)
             return -1;
         return control(cd->second, request, value);
+    }
     case ICVCTL_SET_DROP:
     case ICVCTL_SET_TRANSLIT:
-        if (control(cd->first, request, value) != 0)
+        if (control(cd->first, request, value) != 0 || control(cd->shadow, request, value) != 0)
             return -1;
         return control(cd->second, request, value);
     default:

@@ -10,6 +10,7 @@ struct icv_chain;
 struct icv_conv {
     icv_stage first;   // the module of a direct conversion; FROM -> UCS-4BE of a chain
     icv_stage second;  // UCS-4BE -> TO of a chain
+    icv_stage shadow;  // a chain's second handle of the first module (icv_chain.h)
     icv_chain *chain;  // null for a direct conversion
     bool broken;       // a module broke its contract: every call is refused
 };

@@ -44,7 +44,7 @@ bool toy_write(uint32_t c, bool &shifted, std::string &out) {
 // it, which go with it; codes of it written before the failing one stay.
 outcome toy_model(const std::string &in, unsigned flags, bool flush = false) {
     outcome r;
-    bool shifted = false;
+    bool shifted = false, upper = false;
     size_t i = 0, run_start = 0;
     bool in_run = false;
     while (i < in.size()) {
@@ -52,7 +52,9 @@ outcome toy_model(const std::string &in, unsigned flags, bool flush = false) {
         std::vector<uint32_t> codes;
         size_t len = 1;
         if (b < 0x80) {
-            codes = {b};
+            codes = {upper && b >= 'a' && b <= 'z' ? b - 'a' + 'A' : (uint32_t)b};
+        } else if (b == 0xFC) {
+            upper = !upper;
         } else if (b <= 0xBF) {
             if (i + 1 == in.size()) {
                 r.err = EINVAL;
@@ -134,7 +136,27 @@ const std::vector<std::string> INPUTS = {
     "\xFD\xFD" "A\xFD" "B\xFD",
     "x\x90\x01\xFD\x91\x02" "y",
     std::string(3000, 'q') + "\x80\x01" + std::string(3000, 'r'),
+    "ab\xFC" "cd\x80\x01\xFC" "ef\xFC" "gh",
 };
+
+// Text longer than the blocks the first module converts at a time, of
+// random pieces: wide characters, bytes without codes, the source's state
+// (FC), line ends.
+std::vector<std::string> long_toy_pieces(unsigned seed, size_t count) {
+    std::mt19937 rng(seed);
+    const char *const pieces[] = {"a", "z", "\x80\x05", "\xFD", "\xFC", "\x9F\xFF", "\n", "q"};
+    std::vector<std::string> text;
+    for (size_t i = 0; i < count; ++i)
+        text.push_back(pieces[rng() % 8]);
+    return text;
+}
+
+std::string joined(const std::vector<std::string> &pieces, size_t from = 0, size_t to = SIZE_MAX) {
+    std::string s;
+    for (size_t i = from; i < pieces.size() && i < to; ++i)
+        s += pieces[i];
+    return s;
+}
 
 TEST(chain, converts_as_the_model_says_in_one_call) {
     toy_folder f;
@@ -326,6 +348,50 @@ TEST(chain, long_inputs_come_out_as_the_model_says) {
                 EXPECT_EQ(r.count, expected.count);
             }
         }
+    }
+}
+
+TEST(chain, stops_deep_in_long_inputs_where_the_model_says) {
+    toy_folder f;
+    const std::vector<std::string> text = long_toy_pieces(5, 6000);
+    // FE's second code has no toy character: the second module stops there.
+    for (size_t at : {0, 300, 511, 512, 513, 1400, 4000, 6000}) {
+        const std::string in = joined(text, 0, at) + "\xFE" + joined(text, at);
+        const outcome expected = toy_model(in, 0, true);
+        ASSERT_EQ(expected.err, EILSEQ);
+        for (size_t room : {3, 7, 64, 1 << 16}) {
+            conv c("TOY", "TOY");
+            EXPECT_EQ(run(c.cd, in, room), expected) << "FE after piece " << at << ", room " << room;
+        }
+    }
+}
+
+// The input pointer of an E2BIG stop rests after the characters written,
+// or at the start of a character of two codes of which only the first was
+// written: the second comes when the caller passes the character again.
+TEST(chain, e2big_stops_in_long_inputs_land_after_the_characters_written) {
+    toy_folder f;
+    std::vector<std::string> text = long_toy_pieces(9, 2500);
+    for (size_t i = 0; i < text.size(); i += 37)
+        text[i] = std::string(1, '\xFE'); // two codes, the second dropped
+    const std::string in = joined(text);
+    const unsigned flags = ICVF_DROP_NONID;
+    const outcome expected = toy_model(in, flags, true);
+    for (size_t room : {3, 5, 8, 100, 999, 2049}) {
+        conv c("TOY", "TOY", flags);
+        outcome r = run(c.cd, in, room, [&](size_t consumed, const std::string &out) {
+            const std::string before = toy_model(in.substr(0, consumed), flags).out;
+            ASSERT_EQ(out.substr(0, before.size()), before) << "room " << room << ", consumed " << consumed;
+            if (out != before) {
+                // Only bytes without codes between the pointer and the FE.
+                size_t fe = in.find('\xFE', consumed);
+                ASSERT_NE(fe, std::string::npos) << "room " << room << ", consumed " << consumed;
+                for (size_t i = consumed; i < fe; ++i)
+                    ASSERT_TRUE(in[i] == '\xFD' || in[i] == '\xFC') << "room " << room << ", consumed " << consumed;
+                ASSERT_EQ(out, toy_model(in.substr(0, fe + 1), flags).out);
+            }
+        });
+        EXPECT_EQ(r, expected) << "room " << room;
     }
 }
 

@@ -9,7 +9,9 @@
  *              a lead byte last in the input is incomplete (EINVAL)
  *   FE         two codes: 'e' and U+0301
  *   FD         nothing (like a shift)
- *   C0-FC, FF  illegal, one byte: dropped, "?" or "IL--XX" by the flags
+ *   FC         nothing, and a state: from here a-z come out as A-Z, until
+ *              the next FC or a reset
+ *   C0-FB, FF  illegal, one byte: dropped, "?" or "IL--XX" by the flags
  *
  * TOY_TARGET, UCS-4BE -> toy bytes, with a shift state: codes below 0x80
  * are single bytes, 0x10000-0x13FFF two bytes as above, announced by SO
@@ -19,7 +21,9 @@
  *
  * TOY_FAULT: 1 _lib_version 2, 2 no _icv_iconvctl, 3 moves the input
  * pointer before its start, 4 reports more input used than given, 5 moves
- * the output pointer past the end, 6 fails without an errno value.
+ * the output pointer past the end, 6 fails without an errno value, 7 reads
+ * a-z as A-Z when given more than 64 bytes of output room, 8 reads a-z as
+ * A-Z on every second handle opened.
  */
 #include <errno.h>
 #include <stdint.h>
@@ -34,8 +38,11 @@
 
 struct toy {
     unsigned flags;
-    int shifted;
+    int shifted; /* the target: after SO; the source: after an odd number of FC */
+    int odd;     /* opened second, fourth, ... (TOY_FAULT 8) */
 };
+
+static int handles_opened;
 
 /* The flags of the last handle opened or changed, for the tests to see
  * what each stage of a chain was given. */
@@ -55,8 +62,10 @@ void *_icv_open(void) {
 void *_icv_open_attr(int flags, void *reserved) {
     (void)reserved;
     struct toy *t = _icv_open();
-    if (t != (void *)-1)
+    if (t != (void *)-1) {
         t->flags = toy_flags_seen = (unsigned)flags;
+        t->odd = handles_opened++ % 2 == 1;
+    }
     return t;
 }
 
@@ -74,12 +83,15 @@ static const char HEX[] = "0123456789ABCDEF";
 
 /* One character: its codes into codes[], the bytes it uses, or 0 with
  * *err set. */
-static size_t read_one(const struct toy *t, const unsigned char *in, size_t left,
+static size_t read_one(struct toy *t, const unsigned char *in, size_t left, size_t room,
                        uint32_t *codes, size_t *n, int *err) {
     unsigned char b = in[0];
     *n = 0;
     if (b < 0x80) {
-        codes[(*n)++] = b;
+        int upper = t->shifted != (TOY_FAULT == 8 && t->odd);
+        if (TOY_FAULT == 7 && room > 64)
+            upper = 1;
+        codes[(*n)++] = upper && b >= 'a' && b <= 'z' ? b - 'a' + 'A' : b;
         return 1;
     }
     if (b <= 0xBF) {
@@ -97,6 +109,10 @@ static size_t read_one(const struct toy *t, const unsigned char *in, size_t left
     }
     if (b == 0xFD)
         return 1;
+    if (b == 0xFC) {
+        t->shifted = !t->shifted;
+        return 1;
+    }
     if (t->flags & ICVF_DROP_ILLEGAL)
         return 1;
     if (t->flags & ICVF_SUBST_ILLEGAL) {
@@ -143,7 +159,7 @@ size_t _icv_iconv(void *cd, const char **inbuf, size_t *inbytesleft, char **outb
 #ifdef TOY_SOURCE
         uint32_t codes[6];
         size_t n;
-        used = read_one(t, in, in_left, codes, &n, &err);
+        used = read_one(t, in, in_left, out_start_left, codes, &n, &err);
         if (used == 0)
             break;
         len = 4 * n;

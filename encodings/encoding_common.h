@@ -2,8 +2,8 @@
 #define ENCODING_COMMON_H
 
 // What the encodings share: the replacement data of their descriptors
-// (replacement_codes.h), the GR94 byte test and the packing of a
-// character's bytes into an inc.
+// (replacement_codes.h, ASCII_REPLACEMENT_SLOTS), the GR94 byte test and
+// the packing of a character's bytes into an inc.
 
 #include <errno.h>
 #include <stddef.h>
@@ -20,6 +20,19 @@ constexpr bool is_gr94_byte(unsigned b) { return b >= 0xA1 && b <= 0xFE; }
 
 // 0-15 for "0"-"9", "A"-"F", "a"-"f"; -1 for every other 32-bit value.
 int ascii_hex_to_int(uint32_t inc);
+
+// The first slots of the descriptor of an encoding whose incs of ASCII
+// characters are the character codes: the engine's replacement "?", its
+// "NI--" and "IL--" prefixes, and ASCII hex digits.  The slots that follow
+// stay designated in each descriptor.
+#define ASCII_REPLACEMENT_SLOTS                                                   \
+    .non_id_chars = GENERIC_UCS4_NON_ID_CHARS,                                    \
+    .non_id_chars_len = sizeof GENERIC_UCS4_NON_ID_CHARS,                         \
+    .non_id_prefix = GENERIC_NON_ID_UCS4_REPLACE_PREFIX,                          \
+    .non_id_prefix_len = sizeof GENERIC_NON_ID_UCS4_REPLACE_PREFIX,               \
+    .illegal_prefix = GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,                        \
+    .illegal_prefix_len = sizeof GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,             \
+    .hex_to_int = ascii_hex_to_int
 
 // Bytes -> inc, first byte most significant.  Returns len.
 inline size_t mb_to_inc(const unsigned char *mb, size_t len, uint32_t *inc) {

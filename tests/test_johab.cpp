@@ -1,23 +1,11 @@
-// The JOHAB reader and mapping functions, called as the engine calls them.
-// Every pair and every code is compared with CPython's codec in
-// tests/codecs/test_johab.py; here: the reader's contract and literal rows.
+// The JOHAB reader, writer and mapping functions, called as the engine calls
+// them.  Every pair and every code is compared with CPython's codec in
+// tests/cpython/test_johab.py; here: the reader's contract and literal rows.
 
-#include <errno.h>
-#include <gtest/gtest.h>
-
-#include <vector>
-
-#include "encoding_common.h"
+#include "codec_rows.h"
 #include "johab.h"
 
 namespace {
-
-struct read_case {
-    std::vector<unsigned char> input;
-    int result;
-    int err;
-    uint32_t inc; // GENERIC_NO_CHAR: left untouched
-};
 
 TEST(JohabReader, Table) {
     const read_case cases[] = {
@@ -45,25 +33,22 @@ TEST(JohabReader, Table) {
         {{0xD9, 0x90}, 1, EILSEQ, GENERIC_NO_CHAR},
         {{0xD9, 0xFF}, 1, EILSEQ, GENERIC_NO_CHAR},
     };
-    for (const read_case &c : cases) {
-        generic_state st{};
-        uint32_t inc = GENERIC_NO_CHAR;
-        int r = read_johab_char(&st, c.input.data(), c.input.size(), &inc);
-        SCOPED_TRACE(testing::PrintToString(c.input));
-        EXPECT_EQ(r, c.result);
-        EXPECT_EQ(st.error, c.err);
-        EXPECT_EQ(inc, c.inc);
-    }
+    expect_reads(read_johab_char, cases);
 }
 
-constexpr uint32_t NONE = 0xFFFFFFFF;
+TEST(JohabWriter, WritesTheIncsBytesOrNothing) {
+    const write_case cases[] = {
+        {0x8861, 1, E2BIG, {}},
+        {0x8861, 2, 0, {0x88, 0x61}},
+        {0x5C, 1, 0, {0x5C}},
+    };
+    expect_writes(output_johab_char, cases);
+}
 
 // Syllables by their jamo: U+AC00 + (initial * 21 + medial) * 28 + final,
 // against the pair 1 iiiii mmmmm fffff written out by hand.
 TEST(JohabMapping, ToUnicode) {
-    const struct {
-        uint32_t inc, ucs4;
-    } cases[] = {
+    const to_ucs4_case cases[] = {
         {0x5C, 0x5C},     {0x8861, 0xAC00}, // 가: initial 2, medial 3, no final
         {0x8862, 0xAC01}, // 각
         {0xD3BD, 0xD7A3}, // 힣: initial 20, medial 29, final 29
@@ -76,33 +61,17 @@ TEST(JohabMapping, ToUnicode) {
         {0x8462, NONE},   {0x8842, NONE},   {0x87C1, NONE},   {0xDAA1, NONE},
         {0xD9E8, NONE},
     };
-    for (const auto &c : cases) {
-        uint32_t ucs4 = NONE;
-        size_t len = 0;
-        int r = johab_inc_to_ucs4(&ucs4, &len, c.inc);
-        SCOPED_TRACE(testing::Message() << std::hex << c.inc);
-        EXPECT_EQ(r > 0, c.ucs4 != NONE);
-        EXPECT_EQ(ucs4, c.ucs4);
-        EXPECT_EQ(len, c.ucs4 != NONE ? 4u : 0u);
-    }
+    expect_to_ucs4(johab_inc_to_ucs4, cases);
 }
 
 TEST(JohabMapping, FromUnicode) {
-    const struct {
-        uint32_t ucs4, inc;
-    } cases[] = {
+    const from_ucs4_case cases[] = {
         {0x5C, 0x5C},     {0xAC00, 0x8861}, {0xD7A3, 0xD3BD}, {0x3131, 0x8841},
         {0x3133, 0x8444}, // ㄳ is never an initial
         {0x314F, 0x8461}, {0x3000, 0xD931}, {0x3164, 0xDAD4}, {0x20A9, NONE},
         {0xD7A4, NONE},   {0x10000, NONE},
     };
-    for (const auto &c : cases) {
-        uint32_t inc = NONE;
-        int r = ucs4_to_johab_inc(&inc, &c.ucs4, 4);
-        SCOPED_TRACE(testing::Message() << std::hex << c.ucs4);
-        EXPECT_EQ(r > 0, c.inc != NONE);
-        EXPECT_EQ(inc, c.inc);
-    }
+    expect_from_ucs4(ucs4_to_johab_inc, cases);
 }
 
 } // namespace

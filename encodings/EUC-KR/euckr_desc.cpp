@@ -4,13 +4,7 @@
 // EUC-KR keeps no state: no private data, no checkpoints, nothing to write
 // at reset.
 const enc_desc euckr_desc = {
-    .non_id_chars = GENERIC_UCS4_NON_ID_CHARS,
-    .non_id_chars_len = sizeof GENERIC_UCS4_NON_ID_CHARS,
-    .non_id_prefix = GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
-    .non_id_prefix_len = sizeof GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
-    .illegal_prefix = GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
-    .illegal_prefix_len = sizeof GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
-    .hex_to_int = ascii_hex_to_int,
+    ASCII_REPLACEMENT_SLOTS,
     .init_udata = NULL,
     .save_udata = NULL,
     .restore_udata = NULL,

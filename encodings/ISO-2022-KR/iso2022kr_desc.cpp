@@ -4,13 +4,7 @@
 // Escapes and replacements are ASCII, written and recognised in the
 // unshifted state.
 const enc_desc iso2022kr_desc = {
-    .non_id_chars = GENERIC_UCS4_NON_ID_CHARS,
-    .non_id_chars_len = sizeof GENERIC_UCS4_NON_ID_CHARS,
-    .non_id_prefix = GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
-    .non_id_prefix_len = sizeof GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
-    .illegal_prefix = GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
-    .illegal_prefix_len = sizeof GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
-    .hex_to_int = ascii_hex_to_int,
+    ASCII_REPLACEMENT_SLOTS,
     .init_udata = init_iso2022kr_udata,
     .save_udata = save_iso2022kr_udata,
     .restore_udata = restore_iso2022kr_udata,

@@ -51,13 +51,7 @@ int dummy_ucs4_to_inc(uint32_t *inc, const uint32_t *ucs4, size_t ucs4_len) {
 // The byte-order word is the only state, and it is never checkpointed: a
 // write that fails leaves it settled, which changes nothing.
 const enc_desc ucs4be_desc = {
-    .non_id_chars = GENERIC_UCS4_NON_ID_CHARS,
-    .non_id_chars_len = sizeof GENERIC_UCS4_NON_ID_CHARS,
-    .non_id_prefix = GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
-    .non_id_prefix_len = sizeof GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
-    .illegal_prefix = GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
-    .illegal_prefix_len = sizeof GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
-    .hex_to_int = ascii_hex_to_int,
+    ASCII_REPLACEMENT_SLOTS,
     .init_udata = init_unicode_udata,
     .save_udata = NULL,
     .restore_udata = NULL,

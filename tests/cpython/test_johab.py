@@ -3,52 +3,29 @@
 
 usage: test_johab.py MODULE_DIR [unittest arguments]
 """
-import errno
 import unittest
 
-from icv_module import FAIL, ICVF_SUBST_ILLEGAL, call, cjk_test_file, convert_all, load, main
+from icv_module import convert_all, main
+from two_byte_codec import (DecodingChecks, EncodingChecks, IllegalSequenceChecks,
+                            RoundTripChecks, read_pair)
 
 
-# Every code the UCS-4BE reader passes on: no surrogates, no U+FFFE or U+FFFF,
-# and no byte-order mark U+FEFF, which it drops.
-BMP_CODES = [c for c in range(0x10000) if not 0xD800 <= c <= 0xDFFF and c not in (0xFEFF, 0xFFFE, 0xFFFF)]
+class Johab:
+    ENCODING, CODEC = "JOHAB", "johab"
 
 
-def cpython_char(data: bytes):
-    try:
-        text = data.decode("johab")
-    except UnicodeDecodeError:
-        return None
-    return ord(text) if len(text) == 1 else None
-
-
-def cpython_bytes(code: int):
-    try:
-        return chr(code).encode("johab")
-    except UnicodeEncodeError:
-        return None
-
-
-class Decoding(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.johab = load("JOHAB%UCS-4BE")
-
+class Decoding(Johab, DecodingChecks, unittest.TestCase):
     def test_every_pair_as_cpython(self):
         wrong, mapped, syllables = [], 0, 0
         for b0 in range(0x80, 0x100):
             for b1 in range(0x100):
                 data = bytes([b0, b1])
-                r = call(self.johab, data)
-                # A pair of one character, or a failure (a bad pair, or a bad
-                # byte and then a byte of its own: CPython maps neither).
-                ours = None
-                if r.result != FAIL and r.consumed == 2 and len(r.output) == 4:
-                    ours = ord(r.output.decode("utf-32-be"))
+                ours, r = read_pair(self.decoder, data)
+                if ours is not None:
                     mapped += 1
                     syllables += 0xAC00 <= ours <= 0xD7A3
-                if ours != cpython_char(data):
-                    wrong.append((data.hex(), ours, cpython_char(data), r))
+                if ours != self.cpython_char(data):
+                    wrong.append((data.hex(), ours, self.cpython_char(data), r))
         self.assertEqual(wrong[:10], [])
         self.assertEqual((mapped, syllables), (17065, 11172))
 
@@ -56,72 +33,27 @@ class Decoding(unittest.TestCase):
         """0x5C is the backslash, as in CPython (the C library reads the won
         sign U+20A9)."""
         data = bytes(range(0x80))
-        self.assertEqual(convert_all(self.johab, data).decode("utf-32-be"), data.decode("johab"))
-        self.assertEqual(convert_all(self.johab, data).decode("utf-32-be"), data.decode("ascii"))
-
-    def test_cpython_test_file(self):
-        text = cjk_test_file("johab-utf8.txt").decode("utf-8")
-        self.assertEqual(convert_all(self.johab, cjk_test_file("johab.txt")).decode("utf-32-be"),
-                         text)
+        self.assertEqual(convert_all(self.decoder, data).decode("utf-32-be"), data.decode("johab"))
+        self.assertEqual(convert_all(self.decoder, data).decode("utf-32-be"), data.decode("ascii"))
 
 
-class Encoding(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.encoder = load("UCS-4BE%JOHAB")
-
-    def write(self, code):
-        """The JOHAB bytes of one code, or None when it has no JOHAB form."""
-        r = call(self.encoder, code.to_bytes(4, "big"))
-        self.assertNotEqual(r.result, FAIL, hex(code))
-        return None if r.result else r.output
-
+class Encoding(Johab, EncodingChecks, unittest.TestCase):
     def test_every_bmp_code_as_cpython(self):
-        wrong = []
-        for code in BMP_CODES:
-            ours, expected = self.write(code), cpython_bytes(code)
-            if ours != expected:
-                wrong.append(("U+%04X" % code, ours, expected))
-        self.assertEqual(wrong[:10], [])
-
-    def test_codes_beyond_the_bmp_have_no_form(self):
-        for code in (0x10000, 0x1F600, 0x10FFFF, 0x7FFFFFFF):
-            self.assertIsNone(self.write(code), hex(code))
-
-    def test_cpython_test_file(self):
-        text = cjk_test_file("johab-utf8.txt").decode("utf-8")
-        self.assertEqual(convert_all(self.encoder, text.encode("utf-32-be")),
-                         cjk_test_file("johab.txt"))
+        self.assert_bmp_codes_written(self.cpython_bytes)
 
 
-class RoundTrip(unittest.TestCase):
+class RoundTrip(Johab, RoundTripChecks, unittest.TestCase):
     def test_every_mapped_pair(self):
         """X -> UCS-4BE -> X; a character with a second position (a consonant
         both initial and final, the ideographic space) comes back where
         CPython writes it."""
-        decoder, encoder = load("JOHAB%UCS-4BE"), load("UCS-4BE%JOHAB")
-        wrong, pairs, moved = [], 0, 0
-        for b0 in range(0x84, 0xFA):
-            for b1 in range(0x31, 0xFF):
-                data = bytes([b0, b1])
-                r = call(decoder, data)
-                if r.result == FAIL or r.consumed != 2:
-                    continue
-                pairs += 1
-                back = convert_all(encoder, r.output)
-                expected = cpython_bytes(ord(r.output.decode("utf-32-be")))
-                moved += expected != data
-                if back != expected:
-                    wrong.append((data.hex(), back.hex()))
-        self.assertEqual(wrong, [])
-        self.assertEqual((pairs, moved), (17065, 17))
+        trips = self.assert_round_trips(range(0x84, 0xFA), range(0x31, 0xFF),
+                                        lambda data, code: self.cpython_bytes(code))
+        moved = sum(self.cpython_bytes(code) != data for data, code in trips)
+        self.assertEqual((len(trips), moved), (17065, 17))
 
 
-class IllegalSequences(unittest.TestCase):
-    """How much a bad sequence is, seen through ICVF_SUBST_ILLEGAL: one "?"
-    per illegal sequence, the rest read afresh."""
-
-    # input, output, same as CPython's decode('johab', 'replace') (U+FFFD for "?")
+class IllegalSequences(Johab, IllegalSequenceChecks, unittest.TestCase):
     CASES = [
         ("84 30", "?0", True),      # a lead byte never swallows an ASCII byte
         ("88 40", "?@", True),      # Hangul: final field 0 ...
@@ -148,24 +80,7 @@ class IllegalSequences(unittest.TestCase):
         ("80", "?", True),          # a bad byte at the end is illegal, not truncated
         ("D8", "?", True),
     ]
-
-    def test_table(self):
-        decoder = load("JOHAB%UCS-4BE")
-        for hexbytes, expected, as_cpython in self.CASES:
-            data = bytes.fromhex(hexbytes)
-            with self.subTest(hexbytes):
-                self.assertEqual(convert_all(decoder, data, ICVF_SUBST_ILLEGAL).decode("utf-32-be"),
-                                 expected)
-                cpython = data.decode("johab", "replace").replace("\ufffd", "?")
-                self.assertEqual(cpython == expected, as_cpython, cpython)
-
-    def test_a_lead_byte_cut_by_the_end_is_truncated(self):
-        decoder = load("JOHAB%UCS-4BE")
-        for hexbytes in ("84", "41 D3", "D9", "F9"):
-            data = bytes.fromhex(hexbytes)
-            with self.subTest(hexbytes):
-                r = call(decoder, data, ICVF_SUBST_ILLEGAL)
-                self.assertEqual((r.result, r.err, r.consumed), (FAIL, errno.EINVAL, len(data) - 1))
+    CUT = ("84", "41 D3", "D9", "F9")
 
 
 if __name__ == "__main__":

@@ -89,13 +89,7 @@ int read_narrow(generic_state *, const unsigned char *in, size_t, uint32_t *inc)
 
 // Both with the engine's own replacement "?" and escape prefixes.
 const enc_desc t8_desc = {
-    .non_id_chars = GENERIC_UCS4_NON_ID_CHARS,
-    .non_id_chars_len = sizeof GENERIC_UCS4_NON_ID_CHARS,
-    .non_id_prefix = GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
-    .non_id_prefix_len = sizeof GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
-    .illegal_prefix = GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
-    .illegal_prefix_len = sizeof GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
-    .hex_to_int = ascii_hex_to_int,
+    ASCII_REPLACEMENT_SLOTS,
     .init_udata = nullptr,
     .save_udata = nullptr,
     .restore_udata = nullptr,
@@ -109,13 +103,7 @@ const enc_desc t8_desc = {
 };
 
 const enc_desc narrow_desc = {
-    .non_id_chars = GENERIC_UCS4_NON_ID_CHARS,
-    .non_id_chars_len = sizeof GENERIC_UCS4_NON_ID_CHARS,
-    .non_id_prefix = GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
-    .non_id_prefix_len = sizeof GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
-    .illegal_prefix = GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
-    .illegal_prefix_len = sizeof GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
-    .hex_to_int = ascii_hex_to_int,
+    ASCII_REPLACEMENT_SLOTS,
     .init_udata = nullptr,
     .save_udata = nullptr,
     .restore_udata = nullptr,

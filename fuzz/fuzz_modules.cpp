@@ -21,9 +21,10 @@
 //  6. a module between two encodings other than UCS-4BE agrees with its
 //     source's module to UCS-4BE followed by UCS-4BE's module to its target.
 // Where several byte forms mean one text, the exact round trip is not
-// claimed: ISO-2022-KR (redundant shifts and designators); JOHAB 84 41-5D
-// (the jamo and the space, which also have their own codes); CP949
-// C9 FA-FE (five syllables of the user-defined row, also in the extension);
+// claimed: ISO-2022-KR (redundant shifts and designators); JOHAB's pair of
+// fills and the consonants written alone as finals (see has_second_form);
+// CP949 C9 FA-FE (five syllables of the user-defined row, also in the
+// extension);
 // and UCS-4BE units U+FEFF (dropped by the reader), U+FFFE and U+FFFF
 // (refused by it), which UTF-8 carries as characters.
 
@@ -429,17 +430,24 @@ bool ucs4_unreadable(const std::string &ucs4) { return has_unit(ucs4, {0xFEFF, 0
 
 // Whether `s` in the encoding `enc` may hold a character that has a second,
 // preferred form there (conservatively: as bytes, wherever they stand).
+// JOHAB: the pair of fills (also at D9 31) and each consonant alone written
+// as a final (0x84 and a trail 0x41-0x5D) that can also be an initial,
+// which is its written form; the clusters have the final form only.
+// CP949: C9 FA-FE.
 bool has_second_form(const std::string &s, const char *enc) {
-    unsigned char lead, lo, hi;
+    static const std::string JOHAB_TRAILS = "\x41\x42\x43\x45\x48\x49\x51\x53\x55\x56\x57"
+                                            "\x58\x59\x5A\x5B\x5C\x5D";
+    static const std::string CP949_TRAILS = "\xFA\xFB\xFC\xFD\xFE";
+    char lead;
+    const std::string *trails;
     if (is(enc, "JOHAB"))
-        lead = 0x84, lo = 0x41, hi = 0x5D; // initial and medial fillers, a final
+        lead = '\x84', trails = &JOHAB_TRAILS;
     else if (is(enc, "CP949"))
-        lead = 0xC9, lo = 0xFA, hi = 0xFE;
+        lead = '\xC9', trails = &CP949_TRAILS;
     else
         return false;
     for (size_t i = 0; i + 1 < s.size(); ++i)
-        if ((unsigned char)s[i] == lead && (unsigned char)s[i + 1] >= lo &&
-            (unsigned char)s[i + 1] <= hi)
+        if (s[i] == lead && trails->find(s[i + 1]) != std::string::npos)
             return true;
     return false;
 }

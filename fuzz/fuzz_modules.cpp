@@ -13,7 +13,9 @@
 //  2. the module's twin on the engine's generic loop gives the same;
 //  3. _icv_iconvstr gives what the handle path gives for its flags;
 // and judges that are not the module itself:
-//  4. UTF-8%UCS-4BE and UCS-4BE%UTF-8 against a decoder written here;
+//  4. UTF-8%UCS-4BE and UCS-4BE%UTF-8 against a decoder written here, and
+//     the ISO-2022-KR modules against a reading and a writing of the shift
+//     states written here (with the KS X 1001 table of the EUC-KR modules);
 //  5. the reverse module: its output read back and written again is the
 //     same; between a Korean encoding and UCS-4BE or UTF-8, and between
 //     UTF-8 and UCS-4BE, the way back gives the input itself, and hex
@@ -487,6 +489,160 @@ outcome stream_text(const module_api &m, uint32_t flags, const std::string &s) {
     return stream(m, flags, reinterpret_cast<const unsigned char *>(s.data()), s.size());
 }
 
+// ------------------------------------------------------ ISO-2022-KR, by hand
+
+// The shift states, designators and controls of ISO-2022-KR, judged by a
+// reading and a writing written here; the KS X 1001 table is taken from the
+// EUC-KR modules, one character at a time.
+int euckr_reader = -1, euckr_writer = -1; // EUC-KR%UCS-4BE, UCS-4BE%EUC-KR
+
+// The UCS-4 value of the EUC-KR pair b0 b1; false if it has none.
+bool euckr_pair_code(unsigned char b0, unsigned char b1, uint32_t *code) {
+    const unsigned char pair[2] = {b0, b1};
+    outcome o = stream(modules[(size_t)euckr_reader].shipped, 0, pair, 2);
+    if (o.err || o.output.size() != 4)
+        return false;
+    *code = 0;
+    for (unsigned char c : o.output)
+        *code = *code << 8 | c;
+    return true;
+}
+
+// The EUC-KR form of a code (one byte, or a pair); empty if it has none.
+std::string euckr_form(uint32_t code) {
+    std::string unit = ucs4_unit(code);
+    outcome o = stream_text(modules[(size_t)euckr_writer].shipped, 0, unit);
+    return o.err || o.result ? std::string() : o.output;
+}
+
+// ISO-2022-KR%UCS-4BE or ISO-2022-KR%UTF-8, flags without the restoring bits.
+outcome model_iso2022kr_read(bool to_ucs4, uint32_t flags, const unsigned char *in, size_t n) {
+    static const unsigned char DESIGNATOR[4] = {0x1B, '$', ')', 'C'};
+    auto gl = [](unsigned char b) { return b >= 0x21 && b <= 0x7E; };
+    outcome r;
+    bool shifted = false;
+    size_t pos = 0;
+    while (pos < n) {
+        unsigned char b = in[pos];
+        size_t len = 1;
+        bool bad = false, cut = false, has_code = false;
+        uint32_t code = 0;
+        if (b == 0x1B) {
+            while (len < 4 && pos + len < n && in[pos + len] == DESIGNATOR[len])
+                ++len;
+            cut = len < 4 && pos + len == n;
+            bad = len < 4;
+        } else if (b == 0x0E || b == 0x0F) {
+            shifted = b == 0x0E;
+        } else if (!shifted) {
+            bad = b >= 0x80;
+            has_code = !bad, code = b;
+        } else if (!gl(b)) {
+            bad = true;
+        } else if (pos + 1 == n) {
+            cut = true;
+        } else if (!gl(in[pos + 1])) {
+            bad = true;
+        } else {
+            len = 2;
+            has_code = euckr_pair_code(b | 0x80, in[pos + 1] | 0x80, &code);
+            bad = !has_code;
+        }
+        if (cut) {
+            r.err = EINVAL;
+            r.stopped = pos;
+            return r;
+        }
+        if (bad) {
+            if (!illegal_policy(flags, in + pos, len, to_ucs4, r.output)) {
+                r.err = EILSEQ;
+                r.stopped = pos;
+                return r;
+            }
+        } else if (has_code) {
+            r.output += to_ucs4 ? ucs4_unit(code) : utf8_of(code);
+        }
+        pos += len;
+    }
+    r.stopped = n;
+    return r;
+}
+
+// UCS-4BE%ISO-2022-KR or UTF-8%ISO-2022-KR, flags without the restoring
+// bits: the designator once before the first SO, SO before KS X 1001, SI
+// before anything ASCII and at the end.
+outcome model_iso2022kr_write(bool from_utf8, uint32_t flags, const unsigned char *in,
+                              size_t n) {
+    outcome r;
+    bool shifted = false, designated = false;
+    auto ascii = [&](const std::string &text) {
+        for (char c : text) {
+            if (shifted)
+                r.output += '\x0F';
+            shifted = false;
+            r.output += c;
+        }
+    };
+    size_t pos = 0;
+    while (pos < n) {
+        uint32_t code = 0;
+        bool bad = false;
+        size_t len;
+        if (from_utf8) {
+            len = model_utf8_sequence(in + pos, n - pos, &code, &bad);
+        } else if (n - pos < 4) {
+            len = 0;
+        } else {
+            len = 4;
+            code = (uint32_t)in[pos] << 24 | in[pos + 1] << 16 | in[pos + 2] << 8 | in[pos + 3];
+            bad = code == 0xFFFE || code == 0xFFFF || code > 0x7FFFFFFF ||
+                  (code >= 0xD800 && code <= 0xDFFF);
+        }
+        if (len == 0) {
+            r.err = EINVAL;
+            r.stopped = pos;
+            return r;
+        }
+        if (bad) {
+            std::string replacement;
+            if (!illegal_policy(flags, in + pos, len, false, replacement)) {
+                r.err = EILSEQ;
+                r.stopped = pos;
+                return r;
+            }
+            ascii(replacement);
+        } else if (!(code == 0xFEFF && !from_utf8)) {
+            // The controls that shift and designate have no form as text.
+            std::string form = code == 0x0E || code == 0x0F || code == 0x1B ? std::string()
+                                                                             : euckr_form(code);
+            if (form.size() == 1) {
+                ascii(form);
+            } else if (form.size() == 2) {
+                if (!designated)
+                    r.output += "\x1B$)C";
+                if (!shifted)
+                    r.output += '\x0E';
+                designated = shifted = true;
+                r.output += (char)(form[0] & 0x7F);
+                r.output += (char)(form[1] & 0x7F);
+            } else {
+                r.result += len;
+                if (flags & ICVF_DROP_NONID)
+                    ;
+                else if (flags & ICVF_HEX_NONID)
+                    ascii(escape("NI--", in + pos, len, false));
+                else
+                    ascii("?");
+            }
+        }
+        pos += len;
+    }
+    if (shifted)
+        r.output += '\x0F'; // the flush
+    r.stopped = n;
+    return r;
+}
+
 // ----------------------------------------------------------- the checks
 
 // (3) _icv_iconvstr with its two flags against the handle path.
@@ -652,6 +808,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
         mod.exact_round_trip = is_unicode(e.to) && !is(e.from, "ISO-2022-KR");
         modules.push_back(mod);
     }
+    euckr_reader = find_module("EUC-KR", "UCS-4BE");
+    euckr_writer = find_module("UCS-4BE", "EUC-KR");
     return 0;
 }
 
@@ -684,13 +842,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     check_iconvstr(mod, flags & (ICVF_SKIP_NUL | ICVF_SUBST_ILLEGAL), input, n, room);
 
     // (4)
-    bool unicode_pair = (is(mod.entry->from, "UTF-8") && is(mod.entry->to, "UCS-4BE")) ||
-                        (is(mod.entry->from, "UCS-4BE") && is(mod.entry->to, "UTF-8"));
-    if (unicode_pair && !(flags & (ICVF_UNHEX_ILLEGAL | ICVF_UNHEX_NONID))) {
-        outcome model = model_unicode(is(mod.entry->from, "UTF-8"), flags, input, n);
-        FUZZ_CHECK(model == whole);
-        if (whole.err == 0)
-            FUZZ_CHECK(model.result == whole.result);
+    const char *from = mod.entry->from, *to = mod.entry->to;
+    if (!(flags & (ICVF_UNHEX_ILLEGAL | ICVF_UNHEX_NONID))) {
+        outcome model;
+        bool judged = true;
+        if ((is(from, "UTF-8") && is(to, "UCS-4BE")) || (is(from, "UCS-4BE") && is(to, "UTF-8")))
+            model = model_unicode(is(from, "UTF-8"), flags, input, n);
+        else if (is(from, "ISO-2022-KR") && is_unicode(to) && euckr_reader >= 0)
+            model = model_iso2022kr_read(is(to, "UCS-4BE"), flags, input, n);
+        else if (is(to, "ISO-2022-KR") && is_unicode(from) && euckr_writer >= 0)
+            model = model_iso2022kr_write(is(from, "UTF-8"), flags, input, n);
+        else
+            judged = false;
+        if (judged) {
+            FUZZ_CHECK(model == whole);
+            if (whole.err == 0)
+                FUZZ_CHECK(model.result == whole.result);
+        }
     }
 
     // (5) and (6)

@@ -26,9 +26,10 @@
 // claimed: ISO-2022-KR (redundant shifts and designators); JOHAB's pair of
 // fills and the consonants written alone as finals (see has_second_form);
 // CP949 C9 FA-FE (five syllables of the user-defined row, also in the
-// extension);
-// and UCS-4BE units U+FEFF (dropped by the reader), U+FFFE and U+FFFF
-// (refused by it), which UTF-8 carries as characters.
+// extension); and UCS-4BE units U+FEFF (dropped by the reader), U+FFFE and
+// U+FFFF (refused by it), which UTF-8 carries as characters.  Not judged
+// by (3): inputs whose conversion meets a NUL, where a one-shot conversion
+// ends.
 
 #include <dlfcn.h>
 #include <stdint.h>
@@ -361,6 +362,21 @@ size_t model_utf8_sequence(const unsigned char *p, size_t n, uint32_t *code, boo
     return std::max<size_t>(k, 1);
 }
 
+// One character of UTF-8 or UCS-4BE input, as model_utf8_sequence reports
+// it.  A UCS-4BE unit is illegal if it is 0xFFFE, 0xFFFF, a surrogate or
+// above 0x7FFFFFFF.
+size_t model_unicode_read(bool utf8, const unsigned char *p, size_t n, uint32_t *code,
+                          bool *bad) {
+    if (utf8)
+        return model_utf8_sequence(p, n, code, bad);
+    if (n < 4)
+        return 0;
+    *code = (uint32_t)p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3];
+    *bad = *code == 0xFFFE || *code == 0xFFFF || *code > 0x7FFFFFFF ||
+           (*code >= 0xD800 && *code <= 0xDFFF);
+    return 4;
+}
+
 // UTF-8%UCS-4BE and UCS-4BE%UTF-8 on the whole input at once, with a flush;
 // flags without the restoring bits.
 outcome model_unicode(bool from_utf8, uint32_t flags, const unsigned char *in, size_t n) {
@@ -369,17 +385,7 @@ outcome model_unicode(bool from_utf8, uint32_t flags, const unsigned char *in, s
     while (pos < n) {
         uint32_t code = 0;
         bool bad = false;
-        size_t len;
-        if (from_utf8) {
-            len = model_utf8_sequence(in + pos, n - pos, &code, &bad);
-        } else if (n - pos < 4) {
-            len = 0;
-        } else {
-            len = 4;
-            code = (uint32_t)in[pos] << 24 | in[pos + 1] << 16 | in[pos + 2] << 8 | in[pos + 3];
-            bad = code == 0xFFFE || code == 0xFFFF || code > 0x7FFFFFFF ||
-                  (code >= 0xD800 && code <= 0xDFFF);
-        }
+        size_t len = model_unicode_read(from_utf8, in + pos, n - pos, &code, &bad);
         if (len == 0) {
             r.err = EINVAL;
             r.stopped = pos;
@@ -587,17 +593,7 @@ outcome model_iso2022kr_write(bool from_utf8, uint32_t flags, const unsigned cha
     while (pos < n) {
         uint32_t code = 0;
         bool bad = false;
-        size_t len;
-        if (from_utf8) {
-            len = model_utf8_sequence(in + pos, n - pos, &code, &bad);
-        } else if (n - pos < 4) {
-            len = 0;
-        } else {
-            len = 4;
-            code = (uint32_t)in[pos] << 24 | in[pos + 1] << 16 | in[pos + 2] << 8 | in[pos + 3];
-            bad = code == 0xFFFE || code == 0xFFFF || code > 0x7FFFFFFF ||
-                  (code >= 0xD800 && code <= 0xDFFF);
-        }
+        size_t len = model_unicode_read(from_utf8, in + pos, n - pos, &code, &bad);
         if (len == 0) {
             r.err = EINVAL;
             r.stopped = pos;

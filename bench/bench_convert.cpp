@@ -8,7 +8,7 @@
 //
 // usage: bench_convert CORPUS_DIR [--reps N] [--only TEXT] [--levels]
 //                                 [--also NAME=MODULE_DIR]...
-//   --only    run only the rows whose title contains TEXT
+//   --only    run only the rows whose title or pair ("JOHAB → UTF-8") contains TEXT
 //   --levels  add the module forced onto each CPU level this machine has
 //   --also    add the modules of another build (say, of an older commit)
 
@@ -59,7 +59,16 @@ const row ROWS[] = {
     {"damaged prose, 3 bad sequences per KiB", "EUC-KR", "UCS-4BE", "damaged", work::damaged},
     {"100,000 short strings of 20-200 bytes", "EUC-KR", "UCS-4BE", "mixed", work::short_strings},
     {"open + close", "EUC-KR", "UCS-4BE", nullptr, work::open_close},
+    {"mixed prose, 16 MiB", "JOHAB", "UTF-8", "mixed", work::whole},
+    {"mixed prose, 16 MiB", "UTF-8", "JOHAB", "mixed", work::whole},
+    {"mixed prose, 16 MiB", "ISO-2022-KR", "UTF-8", "mixed", work::whole},
+    {"mixed prose, 16 MiB", "UTF-8", "ISO-2022-KR", "mixed", work::whole},
 };
+
+// What a row is called in the summary and matched against by --only.
+std::string label(const row &r) {
+    return std::string(r.title) + ", " + r.from + " → " + r.to;
+}
 
 constexpr int SHORT_STRINGS = 100000;
 constexpr int OPENS = 20000;
@@ -266,10 +275,12 @@ void add_text_contenders(row_setup &s, const std::vector<module_build> &modules)
     s.contenders.push_back(
         streaming(damaged ? "C library //IGNORE" : "C library", role::libc, s,
                   [from, to, damaged] { return std::make_unique<libc_converter>(from, to, damaged); }));
-    s.contenders.push_back(streaming(damaged ? "ICU skipping" : "ICU", role::icu, s,
-                                     [from, to, damaged] {
-                                         return std::make_unique<icu_converter>(from, to, damaged);
-                                     }));
+    if (icu_converter::converts(from, to))
+        s.contenders.push_back(streaming(damaged ? "ICU skipping" : "ICU", role::icu, s,
+                                         [from, to, damaged] {
+                                             return std::make_unique<icu_converter>(from, to,
+                                                                                    damaged);
+                                         }));
     if (strcmp(r.corpus, "ascii") == 0 && strcmp(r.from, "EUC-KR") == 0 &&
         strcmp(r.to, "UCS-4BE") == 0) {
         using kernel = size_t (*)(const unsigned char *, size_t, unsigned char *);
@@ -347,6 +358,8 @@ void add_short_string_contenders(row_setup &s, const std::vector<module_build> &
                                           libc_converter c(from, to);
                                           return c.convert(in, *left, out, *room);
                                       }));
+    if (!icu_converter::converts(r.from, r.to))
+        return;
     auto icu = std::make_shared<icu_converter>(r.from, r.to);
     s.contenders.push_back(per_string("ICU, cached converters", role::icu, s,
                                       [icu](const char *in, size_t *left, char *out,
@@ -369,10 +382,11 @@ void add_open_close_contenders(row_setup &s, const std::vector<module_build> &mo
                                 for (int i = 0; i < OPENS; ++i)
                                     iconv_close(iconv_open(to, from));
                             }});
-    s.contenders.push_back({"ICU", role::icu, [from, to](std::string *) {
-                                for (int i = 0; i < OPENS; ++i)
-                                    icu_converter c(from, to);
-                            }});
+    if (icu_converter::converts(from, to))
+        s.contenders.push_back({"ICU", role::icu, [from, to](std::string *) {
+                                    for (int i = 0; i < OPENS; ++i)
+                                        icu_converter c(from, to);
+                                }});
 }
 
 // --- running and reporting ---------------------------------------------------
@@ -417,7 +431,7 @@ row_result run_row(row_setup &s, counters &pmu, int reps) {
                 printf("  (%s differs from the C library here)\n", c.name.c_str());
                 continue;
             }
-            fail("  " + c.name + " differs from the C library on \"" + r.title + "\"");
+            fail("  " + c.name + " differs from the C library on \"" + label(r) + "\"");
         }
     }
 
@@ -519,7 +533,7 @@ void print_summary(const std::vector<row_result> &results, bool cycles,
         char bound[16] = "";
         if (best_bound > 0)
             snprintf(bound, sizeof bound, "%.2fx", 1 / best_bound);
-        printf("| %s | %s | %s | %s | %s | %s | %s |", res.r->title, rate(m).c_str(),
+        printf("| %s | %s | %s | %s | %s | %s | %s |", label(*res.r).c_str(), rate(m).c_str(),
                rate(l).c_str(), rate(u).c_str(), ratio(l).c_str(), ratio(u).c_str(), bound);
         // Each other build against the C library: its speed over the C
         // library's, from the same rounds' ratios.
@@ -602,14 +616,14 @@ int main(int argc, char **argv) {
     std::map<std::string, std::string> corpora;
     std::vector<row_result> results;
     for (const row &r : ROWS) {
-        if (!opt.only.empty() && std::string(r.title).find(opt.only) == std::string::npos)
+        if (!opt.only.empty() && label(r).find(opt.only) == std::string::npos)
             continue;
         std::string file = std::string(r.from) + "%" + r.to + ".so";
         std::vector<module_build> modules;
         if (const module_fns *m = module_fns::load(std::string(ICV_MODULE_DIR) + "/" + file))
             modules.push_back({"module", m});
         if (modules.empty()) {
-            fprintf(stderr, "skipping \"%s\": no module %s\n", r.title, file.c_str());
+            fprintf(stderr, "skipping \"%s\": no module %s\n", label(r).c_str(), file.c_str());
             continue;
         }
         for (auto &[name, dir] : opt.also)
@@ -627,7 +641,8 @@ int main(int argc, char **argv) {
             std::string &euckr = corpora[r.corpus];
             if (euckr.empty() &&
                 !read_file(opt.corpus_dir + "/" + r.corpus + ".euckr", &euckr)) {
-                fprintf(stderr, "skipping \"%s\": no corpus %s.euckr\n", r.title, r.corpus);
+                fprintf(stderr, "skipping \"%s\": no corpus %s.euckr\n", label(r).c_str(),
+                        r.corpus);
                 continue;
             }
             s.text = recode(euckr, "EUC-KR", r.from);

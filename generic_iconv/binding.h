@@ -1,24 +1,34 @@
 #ifndef BINDING_H
 #define BINDING_H
 
-// What a binding provides besides _icv_open: the binding of its pair into a
-// state, and the conversion call behind _icv_iconv.  A binding without a
-// specialised loop forwards to _generic_iconv.
+// What a module adds to the engine: its binding, modules/<FROM>%<TO>.cpp,
+// names the module's pair of descriptors,
+//
+//     const icv_pair icv_module_pair = icv_pair_of<euckr_desc, ucs4be_desc>;
+//
+// and the module entry points (iconv_common_impl.cpp) bind that pair into
+// every handle: the state _icv_open allocates, and the private handle of a
+// one-shot conversion.  The conversion call, icv_binding_iconv behind
+// _icv_iconv, is the engine's default (default_binding.cpp) unless the
+// module names a specialised loop.
 
 #include "generic_iconv.h"
+#include "private_data.h"
 
-// Room for the encodings' private data inside a handle that lives in its
-// caller's storage (a one-shot conversion's), so that none is allocated.
-struct icv_udata_room {
-    alignas(16) unsigned char from[16];
-    alignas(16) unsigned char to[16];
+struct icv_pair {
+    const enc_desc *from;
+    const enc_desc *to;
+    // The encoding's private data can live in a one-shot handle's room.
+    bool from_fits_room;
+    bool to_fits_room;
 };
 
-// Binds the pair into a zero-filled state, as _icv_open does before the
-// engine opens it.  Given room, the binding may point a private-data pointer
-// into it (zero-filled, for an encoding whose data it knows to fit); the
-// encoding's init_udata then sets it up in place.
-void icv_binding_bind(generic_state *st, icv_udata_room *room);
+template <const enc_desc &From, const enc_desc &To>
+inline constexpr icv_pair icv_pair_of = {&From, &To, icv_private_data_fits_room<From>(),
+                                         icv_private_data_fits_room<To>()};
+
+// Defined by the module's binding.
+extern const icv_pair icv_module_pair;
 
 size_t icv_binding_iconv(generic_state *st, const unsigned char **inbuf,
                          size_t *inbytesleft, unsigned char **outbuf,

@@ -1,5 +1,5 @@
-// The module entry points every binding shares; the binding itself only
-// provides _icv_open, the binding of its pair and its conversion call.
+// The module entry points every module shares; a module's binding only
+// names its pair of descriptors.
 
 #include <errno.h>
 #include <stdlib.h>
@@ -19,7 +19,38 @@ void set_bits(uint32_t &flags, uint32_t bits, int on) {
     flags = on ? (flags | bits) : (flags & ~bits);
 }
 
+// Binds the module's pair into a zero-filled state.  Given room, the private
+// data of an encoding that fits it is put there, for its init_udata to set
+// up in place.
+void bind_module_pair(generic_state *st, icv_private_data_room *room) {
+    const icv_pair &pair = icv_module_pair;
+    st->from_enc = pair.from;
+    st->to_enc = pair.to;
+    if (room != NULL && pair.from_fits_room && pair.from->init_udata != NULL)
+        st->from_enc_udata = room->from;
+    if (room != NULL && pair.to_fits_room && pair.to->init_udata != NULL)
+        st->to_enc_udata = room->to;
+}
+
 } // namespace
+
+extern "C" const int _lib_version = 1;
+
+extern "C" void *_icv_open(void) {
+    generic_state *st = static_cast<generic_state *>(calloc(1, sizeof(generic_state)));
+    if (st == NULL) {
+        errno = ENOMEM;
+        return ICV_FAILURE_HANDLE;
+    }
+    bind_module_pair(st, NULL);
+    if (_generic_iconv_open(st) == 0) {
+        int saved_errno = errno;
+        _icv_close(st);
+        errno = saved_errno;
+        return ICV_FAILURE_HANDLE;
+    }
+    return st;
+}
 
 extern "C" void _icv_close(void *cd) {
     if (cd == NULL) {
@@ -63,11 +94,11 @@ namespace {
 
 // The private handle of a one-shot conversion, on the caller's stack.  Its
 // two flags can never call for transliteration, so the library is not
-// loaded, and the binding puts the private data it knows into the room here:
-// a one-shot conversion of this module allocates nothing.
+// loaded, and the encodings' private data lives in the room here where it
+// fits: then a one-shot conversion allocates nothing.
 struct oneshot_handle {
     generic_state st;
-    icv_udata_room room;
+    icv_private_data_room room;
 };
 
 // Frees only private data that did not fit the room; no library was loaded.
@@ -86,7 +117,7 @@ void close_oneshot(oneshot_handle &h) {
 extern "C" size_t _icv_iconvstr(const char *inarray, size_t *inlen, char *outarray,
                                 size_t *outlen, int flags) {
     oneshot_handle h{};
-    icv_binding_bind(&h.st, &h.room);
+    bind_module_pair(&h.st, &h.room);
     h.st.flags = (uint32_t)(flags & ICVSTR_FLAGS);
     if (!generic_init_private_data(&h.st)) {
         close_oneshot(h);

@@ -9,12 +9,13 @@
 #include "binding.h"
 #include "conversion_loop.h"
 #include "cpu_level.h"
+#include "euckr.h"
 #include "euckr_index.h"
 #include "euckr_read.h"
 #include "euckr_ucs4be_bulk.h"
+#include "ucs4be.h"
 #include "ucs4be_write.h"
 
-#if !defined(ICV_FORCE_GENERIC_LOOP)
 namespace {
 
 using bulk_kernel = void (*)(bulk_span &);
@@ -95,13 +96,10 @@ bool plain_pair(const generic_state *st) {
 }
 
 } // namespace
-#endif
 
 size_t icv_binding_iconv(generic_state *st, const unsigned char **inbuf, size_t *inbytesleft,
                          unsigned char **outbuf, size_t *outbytesleft) {
-#if !defined(ICV_FORCE_GENERIC_LOOP)
     if (st != NULL && inbuf != NULL && *inbuf != NULL && plain_pair(st))
         return conversion_loop<euckr_ucs4be_ops>(st, inbuf, inbytesleft, outbuf, outbytesleft);
-#endif
     return _generic_iconv(st, inbuf, inbytesleft, outbuf, outbytesleft);
 }

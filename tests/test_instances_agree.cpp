@@ -1,8 +1,12 @@
-// The module as shipped, with its specialised loop, and the build forced
-// onto the engine's generic loop must agree on everything a caller sees:
-// results, errno, where both pointers stop, and every byte written.  The
-// specialised loop runs at the CPU level ICV_CPU_LEVEL names (the suite is
-// registered once per level), or at the best this machine has.
+// A module as shipped, with its specialised loop if it has one, and its twin
+// forced onto the engine's generic loop must agree on everything a caller
+// sees: results, errno, where both pointers stop, and every byte written.
+// Run for every registered module over random texts made of its fixtures,
+// slices of its corpus (long runs of plain text for a bulk path) and bad
+// bytes; a module with a loop of its own also over long texts, whole
+// corpora and every size of call and room.  A loop with kernels per CPU
+// level runs at the level ICV_CPU_LEVEL names (the build registers these
+// tests once per level), or at the best this machine has.
 
 #include <dlfcn.h>
 #include <errno.h>
@@ -10,13 +14,12 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "module_api.h"
+#include "module_registry.h"
 
 namespace {
 
@@ -32,46 +35,41 @@ bool forced_level_runs_here() {
     return v3 && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2");
 }
 
-class Instances : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!forced_level_runs_here())
-            GTEST_SKIP() << "this CPU lacks " << getenv("ICV_CPU_LEVEL");
-    }
-};
-
-// Random EUC-KR-ish text: mostly valid characters, runs of ASCII long
-// enough for the wide path, and some bad, truncated and unmapped bytes.
-std::string random_text(std::mt19937 &rng) {
+std::string random_text(std::mt19937 &rng, const registered_module &m, const std::string &corpus) {
+    const std::vector<std::string> &fixtures = fixtures_of(m).texts;
     std::string s;
-    int n = (int)(rng() % 200);
+    int n = (int)(rng() % 40);
     for (int i = 0; i < n; ++i) {
-        switch (rng() % 9) {
+        switch (rng() % 8) {
         case 0:
-            s += std::string(rng() % 40, (char)('a' + rng() % 26));
-            break;
         case 1:
         case 2:
-        case 3:
-            s += (char)(0xB0 + rng() % 25);
-            s += (char)(0xA1 + rng() % 94);
+            if (!corpus.empty()) {
+                size_t len = rng() % 200, at = rng() % corpus.size();
+                s += corpus.substr(at, len); // may begin or end inside a character
+                break;
+            }
+            [[fallthrough]];
+        case 3: {
+            const std::string &f = fixtures[rng() % fixtures.size()];
+            s += f;
             break;
-        case 4:
-            s += (char)(0xA1 + rng() % 94);
-            s += (char)(0xA1 + rng() % 94);
+        }
+        case 4: {
+            const std::string &f = fixtures[rng() % fixtures.size()];
+            size_t at = f.empty() ? 0 : rng() % f.size();
+            s += f.substr(at, rng() % 12);
             break;
+        }
         case 5:
-            s += (char)(rng() % 256);
+            s += (char)(0x80 + rng() % 0x80);
+            s += (char)(0x80 + rng() % 0x80);
             break;
         case 6:
-            s += '\0';
-            break;
-        case 7:
-            s += (char)(0xC9 + (rng() % 2) * 0x35);
-            s += (char)(0xA1 + rng() % 94);
+            s += (char)(rng() % 256);
             break;
         default:
-            s += "IL--B0";
+            s += '\0';
             break;
         }
     }
@@ -123,32 +121,53 @@ trace run(const module_api &m, uint32_t flags, const std::string &text, size_t i
     return t;
 }
 
-TEST_F(Instances, AgreeOnRandomInputFlagsAndRoom) {
-    module_api fast = module_api::load(ICV_MODULE_PATH),
-               generic = module_api::load(ICV_GENERIC_MODULE_PATH);
+class Instances : public ::testing::TestWithParam<module_build> {
+protected:
+    const registered_module &mod = *GetParam().module;
+    module_api fast = module_api::load(mod.path.c_str());
+    module_api generic = module_api::load(mod.generic_path.c_str());
+    std::string corpus = corpus_of(mod);
+    // The module with a loop of its own gets the long run.
+    int rounds = mod.has_loop ? 300 : 100;
+
+    void SetUp() override {
+        if (!forced_level_runs_here())
+            GTEST_SKIP() << "this CPU lacks " << getenv("ICV_CPU_LEVEL");
+    }
+};
+
+// The long tests, for the modules with a loop of their own: the others run
+// the generic loop in both builds.
+class LoopInstances : public Instances {};
+
+std::vector<module_build> modules_with_a_loop() {
+    std::vector<module_build> list;
+    for (const module_build &b : module_list())
+        if (b.module->has_loop)
+            list.push_back(b);
+    return list;
+}
+
+TEST_P(Instances, AgreeOnRandomInputFlagsAndRoom) {
     const uint32_t flag_sets[] = {0, ICVF_DROP_ILLEGAL, ICVF_SUBST_ILLEGAL, ICVF_HEX_ILLEGAL,
-                                  ICVF_UNHEX_ILLEGAL, ICVF_SUBST_ILLEGAL | ICVF_UNHEX_ILLEGAL};
+                                  ICVF_UNHEX_ILLEGAL, ICVF_SUBST_ILLEGAL | ICVF_UNHEX_ILLEGAL,
+                                  ICVF_HEX_NONID | ICVF_UNHEX_NONID, ICVF_DROP_NONID};
     const size_t steps[] = {1, 3, 7, 64, 4096};
     std::mt19937 rng(99);
-    int compared = 0;
-    for (int round = 0; round < 300; ++round) {
-        std::string text = random_text(rng);
-        uint32_t flags = flag_sets[rng() % 6];
+    for (int round = 0; round < rounds; ++round) {
+        std::string text = random_text(rng, mod, corpus);
+        uint32_t flags = flag_sets[rng() % 8];
         size_t in_step = steps[rng() % 5], out_step = 4 * steps[rng() % 5] + rng() % 4;
         ASSERT_EQ(run(fast, flags, text, in_step, out_step),
                   run(generic, flags, text, in_step, out_step))
             << "round " << round << " flags " << flags;
-        ++compared;
     }
-    EXPECT_EQ(compared, 300);
 }
 
-TEST_F(Instances, AgreeOnOneShotConversions) {
-    module_api fast = module_api::load(ICV_MODULE_PATH),
-               generic = module_api::load(ICV_GENERIC_MODULE_PATH);
+TEST_P(Instances, AgreeOnOneShotConversions) {
     std::mt19937 rng(5);
-    for (int round = 0; round < 300; ++round) {
-        std::string text = random_text(rng);
+    for (int round = 0; round < rounds; ++round) {
+        std::string text = random_text(rng, mod, corpus);
         int flags = (int)(rng() % 4);
         size_t room = rng() % (4 * text.size() + 8);
         std::string a(room, '\x5A'), b(room, '\x5A');
@@ -166,60 +185,58 @@ TEST_F(Instances, AgreeOnOneShotConversions) {
     }
 }
 
-std::string read_corpus() {
-    std::ifstream f(ICV_TEST_CORPUS, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-// Text that reaches every path of the bulk kernels: pieces of the mixed
-// corpus, runs of ASCII and of pairs longer than a vector block, and faults
-// planted anywhere: bytes no character has, a lead byte before ASCII, pairs
-// without a value, the user-defined rows, NULs, and a lead byte last.
-std::string planted_text(std::mt19937 &rng, const std::string &corpus) {
-    std::string s;
-    int pieces = 1 + (int)(rng() % 6);
-    for (int i = 0; i < pieces; ++i) {
-        switch (rng() % 4) {
-        case 0:
-        case 1: {
-            size_t len = 1 + rng() % 3000, at = rng() % (corpus.size() - len);
-            s += corpus.substr(at, len); // may begin or end inside a pair
-            break;
-        }
-        case 2:
-            s += std::string(1 + rng() % 300, (char)('a' + rng() % 26));
-            break;
-        default:
-            for (int n = 1 + (int)(rng() % 150); n > 0; --n) {
-                s += (char)(0xB0 + rng() % 25);
-                s += (char)(0xA1 + rng() % 94);
-            }
-            break;
-        }
-        for (int faults = (int)(rng() % 4); faults > 0 && !s.empty(); --faults) {
-            static const char *const planted[] = {"\x80", "\xFF", "\xA0", "\xB0\x41", "\xAD\xA1",
-                                                  "\xA2\xE8", "\xC9\xA1", "\xFE\xFE", "\0",
-                                                  "\xB0\xA0", "\xA1\xFF"};
-            const char *f = planted[rng() % std::size(planted)];
-            s.insert(rng() % s.size(), f, *f ? strlen(f) : 1);
-        }
+// A fault planted into a text: a bad byte, a NUL, or a piece of a fixture
+// (the fixtures hold each encoding's own illegal, truncated and unmapped
+// sequences).
+std::string planted_fault(std::mt19937 &rng, const registered_module &m) {
+    static const char *const bytes[] = {"\x80", "\xFF", "\xA0", "\x0E", "\x1B"};
+    const std::vector<std::string> &fixtures = fixtures_of(m).texts;
+    switch (rng() % 4) {
+    case 0:
+        return bytes[rng() % std::size(bytes)];
+    case 1:
+        return std::string(1, '\0');
+    default: {
+        const std::string &f = fixtures[rng() % fixtures.size()];
+        size_t at = f.empty() ? 0 : rng() % f.size();
+        return f.substr(at, 1 + rng() % 6);
     }
-    if (rng() % 8 == 0)
-        s += (char)(0xB0 + rng() % 25);
-    return s;
+    }
 }
 
-TEST_F(Instances, AgreeOnLongTextsInEveryCallAndRoomSize) {
-    module_api fast = module_api::load(ICV_MODULE_PATH),
-               generic = module_api::load(ICV_GENERIC_MODULE_PATH);
-    std::string corpus = read_corpus();
-    ASSERT_GT(corpus.size(), 100000u);
+// The texts a bulk step meets in the long: pieces of the corpus and of the
+// texts of Hangul only and ASCII only, longer than any vector block, with
+// faults planted anywhere and pieces that begin or end inside a character.
+struct long_texts {
+    std::string corpora[3];
+
+    explicit long_texts(const registered_module &m)
+        : corpora{corpus_of(m), corpus_of(m, "hangul"), corpus_of(m, "ascii")} {}
+
+    std::string make(std::mt19937 &rng, const registered_module &m) const {
+        std::string s;
+        int pieces = 1 + (int)(rng() % 6);
+        for (int i = 0; i < pieces; ++i) {
+            const std::string &c = corpora[rng() % 3];
+            size_t len = 1 + rng() % 3000, at = rng() % (c.size() - len);
+            s += c.substr(at, len);
+            for (int faults = (int)(rng() % 4); faults > 0; --faults)
+                s.insert(rng() % s.size(), planted_fault(rng, m));
+        }
+        return s;
+    }
+};
+
+TEST_P(LoopInstances, AgreeOnLongTextsInEveryCallAndRoomSize) {
+    long_texts texts(mod);
+    for (const std::string &c : texts.corpora)
+        ASSERT_GT(c.size(), 100000u);
     const uint32_t flag_sets[] = {0, ICVF_DROP_ILLEGAL, ICVF_SUBST_ILLEGAL, ICVF_HEX_ILLEGAL};
     const size_t in_steps[] = {1, 2, 63, 64, 65, 100, 129, 1000, 4096, 1 << 20};
     const size_t rooms[] = {4, 7, 30, 64, 129, 255, 256, 257, 1024, 4096, 1 << 22};
     std::mt19937 rng(2024);
     for (int round = 0; round < 1500; ++round) {
-        std::string text = planted_text(rng, corpus);
+        std::string text = texts.make(rng, mod);
         uint32_t flags = flag_sets[rng() % 4];
         size_t in_step = in_steps[rng() % 10], room = rooms[rng() % 11];
         ASSERT_EQ(run(fast, flags, text, in_step, room), run(generic, flags, text, in_step, room))
@@ -228,23 +245,29 @@ TEST_F(Instances, AgreeOnLongTextsInEveryCallAndRoomSize) {
 }
 
 // Whole corpora in large calls, where spans reach their full length.
-TEST_F(Instances, AgreeOnWholeCorpora) {
-    module_api fast = module_api::load(ICV_MODULE_PATH),
-               generic = module_api::load(ICV_GENERIC_MODULE_PATH);
-    std::string dir = ICV_TEST_CORPUS;
-    dir.erase(dir.rfind('/') + 1);
+TEST_P(LoopInstances, AgreeOnWholeCorpora) {
+    long_texts texts(mod);
+    // The corpus damaged: about three faults a KiB.
+    std::mt19937 rng(7);
+    std::string damaged;
+    for (size_t at = 0; at < texts.corpora[0].size(); at += 330) {
+        damaged += texts.corpora[0].substr(at, 330);
+        damaged += planted_fault(rng, mod);
+    }
     std::string all;
-    for (const char *name : {"mixed", "hangul", "ascii", "damaged"}) {
-        std::ifstream f(dir + name + ".euckr", std::ios::binary);
-        std::string text(std::istreambuf_iterator<char>(f), {});
-        ASSERT_GT(text.size(), 100000u) << name;
+    const std::string *const whole[] = {&texts.corpora[0], &texts.corpora[1], &texts.corpora[2],
+                                        &damaged};
+    for (const std::string *text : whole) {
+        ASSERT_GT(text->size(), 100000u);
+        size_t room = 8 * text->size();
         for (uint32_t flags : {0u, ICVF_HEX_ILLEGAL})
-            for (size_t in_step : {(size_t)65536, text.size()})
-                for (size_t room : {(size_t)100003, 8 * text.size()})
-                    ASSERT_EQ(run(fast, flags, text, in_step, room),
-                              run(generic, flags, text, in_step, room))
-                        << name << " flags " << flags << " in " << in_step << " room " << room;
-        all += text;
+            for (size_t in_step : {(size_t)65536, text->size()})
+                for (size_t out_step : {(size_t)100003, room})
+                    ASSERT_EQ(run(fast, flags, *text, in_step, out_step),
+                              run(generic, flags, *text, in_step, out_step))
+                        << "text of " << text->size() << " bytes, flags " << flags << " in "
+                        << in_step << " room " << out_step;
+        all += *text;
     }
     // Large enough for the output to go round the caches, at every
     // alignment of the output.
@@ -254,13 +277,11 @@ TEST_F(Instances, AgreeOnWholeCorpora) {
             << "offset " << offset;
 }
 
-TEST_F(Instances, AgreeOnOneShotConversionsOfLongTexts) {
-    module_api fast = module_api::load(ICV_MODULE_PATH),
-               generic = module_api::load(ICV_GENERIC_MODULE_PATH);
-    std::string corpus = read_corpus();
+TEST_P(LoopInstances, AgreeOnOneShotConversionsOfLongTexts) {
+    long_texts texts(mod);
     std::mt19937 rng(77);
     for (int round = 0; round < 300; ++round) {
-        std::string text = planted_text(rng, corpus);
+        std::string text = texts.make(rng, mod);
         int flags = (int)(rng() % 4);
         size_t room = rng() % 2 ? 4 * text.size() : rng() % (4 * text.size() + 8);
         std::string a(room, '\x5A'), b(room, '\x5A');
@@ -277,5 +298,10 @@ TEST_F(Instances, AgreeOnOneShotConversionsOfLongTexts) {
         ASSERT_EQ(a, b) << "round " << round;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Modules, Instances, ::testing::ValuesIn(module_list()),
+                         build_test_name);
+INSTANTIATE_TEST_SUITE_P(Modules, LoopInstances, ::testing::ValuesIn(modules_with_a_loop()),
+                         build_test_name);
 
 } // namespace

@@ -84,13 +84,9 @@ bool converter::open(std::string &error) {
     return true;
 }
 
+// A failed write is reported by whoever finishes the sink.
 bool converter::emit(const char *data, size_t len) {
-    if (sink_ == nullptr || len == 0)
-        return true;
-    if (sink_->write(data, len, error_))
-        return true;
-    fprintf(messages_, "icvconv: %s\n", error_.c_str());
-    return false;
+    return sink_ == nullptr || len == 0 || sink_->write(data, len);
 }
 
 // The length of the bad sequence at p: the fewest bytes that a handle
@@ -136,13 +132,18 @@ bool converter::write_ascii(const std::string &text) {
 void converter::note_bad(const position &at, const std::string &name, const unsigned char *p,
                          size_t len, bool incomplete) {
     ++(incomplete ? incomplete_ : illegal_);
+    bool say = opt_.check || opt_.illegal == illegal_policy::fail || (incomplete && !opt_.silent);
+    if (!say && (incomplete || !first_bad_.empty()))
+        return;
     std::string where = at.describe(name);
     if (first_bad_.empty() && !incomplete)
         first_bad_ = where;
-    bool say = opt_.check || opt_.illegal == illegal_policy::fail || (incomplete && !opt_.silent);
     if (!say)
         return;
     progress_.finish();
+    // What was converted before comes before the message.
+    if (sink_)
+        sink_->flush();
     if (incomplete)
         fprintf(messages_, "icvconv: %s: incomplete character at end of input: %s\n", where.c_str(),
                 hex_bytes(p, len).c_str());
@@ -199,6 +200,9 @@ file_result converter::convert(const read_fn &read, const std::string &name, uin
         progress_.start(name, size);
 
     for (;;) {
+        // Output goes out before each read, so that a stream flows.
+        if (sink_ && !sink_->flush())
+            return file_result::trouble;
         ssize_t n = read(in_.data() + carry, in_.size() - carry);
         if (n < 0) {
             if (errno == EINTR)
@@ -272,8 +276,12 @@ file_result converter::convert(const read_fn &read, const std::string &name, uin
     size_t room = out_.size();
     mod_.iconv(main_, nullptr, nullptr, &o, &room);
     progress_.finish();
-    if (!emit(out_.data(), out_.size() - room))
+    if (!emit(out_.data(), out_.size() - room) || (sink_ && !sink_->flush()))
         return file_result::trouble;
+    // In fail mode a file cut in a character stops the run as an illegal
+    // sequence does.
+    if (carry > 0 && opt_.illegal == illegal_policy::fail && !opt_.check)
+        return file_result::stopped;
     return bad ? file_result::bad_input : file_result::clean;
 }
 

@@ -63,7 +63,6 @@ private:
     std::vector<char> out_;
     uint64_t illegal_ = 0, incomplete_ = 0;
     std::string first_bad_;
-    std::string error_;
     std::string escape_window_; // the last valid bytes, for escapes cut by a read
     bool escape_warned_ = false;
     progress_bar progress_;

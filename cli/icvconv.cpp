@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,6 +58,18 @@ int list_modules(const std::string &dir) {
     return pairs.empty() ? EXIT_TROUBLE : EXIT_CLEAN;
 }
 
+// The reader of the output went away: end quietly, by the signal, as a
+// filter does.
+void end_by_broken_pipe() {
+    signal(SIGPIPE, SIG_DFL);
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
+    raise(SIGPIPE);
+    _exit(EXIT_TROUBLE);
+}
+
 struct input {
     int fd;
     std::string name;
@@ -75,6 +88,10 @@ int main(int argc, char **argv) {
     case parse_result::run:
         break;
     }
+    // --check writes a line per bad sequence: no system call for each.
+    static char message_buffer[64 * 1024];
+    if (opt.check)
+        setvbuf(stderr, message_buffer, _IOFBF, sizeof message_buffer);
     std::string dir = module_dir(opt);
     if (opt.list)
         return list_modules(dir);
@@ -100,11 +117,23 @@ int main(int argc, char **argv) {
         inputs.push_back({fd, name});
     }
 
-    signal(SIGPIPE, SIG_IGN); // a closed pipe is a write error, reported as such
+    // A closed pipe and a file-size limit come back as write errors, so the
+    // run ends in order.
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
     output_sink sink;
     if (!opt.check && !sink.open(opt.output, error)) {
         fprintf(stderr, "icvconv: %s\n", error.c_str());
         return EXIT_TROUBLE;
+    }
+    // As `icvconv f >> f` would read its own output without end.
+    for (const input &in : inputs) {
+        struct stat sb;
+        if (!opt.check && fstat(in.fd, &sb) == 0 && sink.writes_into(sb)) {
+            fprintf(stderr, "icvconv: %s: input file is the output file "
+                            "(-o FILE converts a file onto itself)\n", in.name.c_str());
+            return EXIT_TROUBLE;
+        }
     }
     converter conv(mod, opt, opt.check ? nullptr : &sink);
     if (!conv.open(error)) {
@@ -140,6 +169,8 @@ int main(int argc, char **argv) {
         fprintf(stderr, "icvconv: %s\n", conv.summary().c_str());
     // A run that stopped early leaves an existing output file as it was.
     if (!sink.finish(complete, error)) {
+        if (sink.broken_pipe())
+            end_by_broken_pipe();
         fprintf(stderr, "icvconv: %s\n", error.c_str());
         return EXIT_TROUBLE;
     }

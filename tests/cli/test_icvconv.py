@@ -5,6 +5,7 @@ usage: test_icvconv.py ICVCONV SOURCE_DIR [unittest arguments]
 """
 import os
 import pathlib
+import signal
 import stat
 import subprocess
 import sys
@@ -156,8 +157,9 @@ class Trouble(Tmp):
         p.stdout.read(10)
         p.stdout.close()
         err = p.stderr.read().decode()
-        self.assertEqual(p.wait(), 2)
-        self.assertEqual(err, "icvconv: standard output: write error: Broken pipe\n")
+        # Quiet, as a filter ends, and not a success.
+        self.assertEqual(p.wait(), -signal.SIGPIPE)
+        self.assertEqual(err, "")
 
     def test_progress_bar_when_asked(self):
         self.file("in", b"\xb0\xa1" * 5000)

@@ -18,14 +18,15 @@ constexpr int SUBST_ILLEGAL = 0x0002, DROP_ILLEGAL = 0x0100, HEX_ILLEGAL = 0x020
 
 void *const FAILED = reinterpret_cast<void *>(-1);
 
-std::string hex_bytes(const unsigned char *p, size_t n) {
-    std::string s;
-    char buf[4];
+// Appends the bytes as upper-case hex pairs separated by spaces.
+void append_hex(std::string &to, const unsigned char *p, size_t n) {
+    static const char DIGITS[] = "0123456789ABCDEF";
     for (size_t i = 0; i < n; ++i) {
-        snprintf(buf, sizeof buf, i ? " %02X" : "%02X", p[i]);
-        s += buf;
+        if (i)
+            to += ' ';
+        to += DIGITS[p[i] >> 4];
+        to += DIGITS[p[i] & 15];
     }
-    return s;
 }
 
 bool is_hex(unsigned char c) {
@@ -61,10 +62,16 @@ converter::converter(const icv_module &mod, const options &opt, output_sink *sin
       out_(OUT_BLOCK) {}
 
 converter::~converter() {
-    for (void *cd : {main_, probe_, policy_, plain_})
+    for (void *cd : {main_, probe_, policy_, plain_, drop_all_, subst_all_, hex_all_})
         if (cd && cd != FAILED)
             mod_.close(cd);
 }
+
+namespace {
+
+bool lossy(const options &opt) { return opt.illegal != illegal_policy::fail && !opt.check; }
+
+} // namespace
 
 bool converter::open(std::string &error) {
     int unhex = (opt_.unhex ? UNHEX_ILLEGAL : 0) | (opt_.unhex_nonid ? UNHEX_NONID : 0);
@@ -75,7 +82,13 @@ bool converter::open(std::string &error) {
     probe_ = mod_.open_attr(DROP_ILLEGAL, nullptr);
     policy_ = mod_.open_attr(policy, nullptr);
     plain_ = mod_.open_attr(0, nullptr);
-    for (void *cd : {main_, probe_, policy_, plain_}) {
+    if (lossy(opt_)) {
+        drop_all_ = mod_.open_attr(unhex | DROP_ILLEGAL, nullptr);
+        subst_all_ = mod_.open_attr(unhex | SUBST_ILLEGAL, nullptr);
+        if (opt_.illegal == illegal_policy::hex)
+            hex_all_ = mod_.open_attr(unhex | HEX_ILLEGAL, nullptr);
+    }
+    for (void *cd : {main_, probe_, policy_, plain_, drop_all_, subst_all_, hex_all_}) {
         if (cd == FAILED) {
             error = std::string("cannot open a conversion: ") + strerror(errno);
             return false;
@@ -98,9 +111,10 @@ size_t converter::bad_sequence_length(const unsigned char *p, size_t avail) {
         char *o = out_.data();
         size_t room = out_.size();
         mod_.iconv(probe_, &in, &left, &o, &room);
+        if (left == k)
+            continue; // cut short: nothing taken, nothing to reset
         mod_.iconv(probe_, nullptr, nullptr, nullptr, nullptr);
-        if (left < k)
-            return k;
+        return k;
     }
     return 1;
 }
@@ -133,23 +147,21 @@ void converter::note_bad(const position &at, const std::string &name, const unsi
                          size_t len, bool incomplete) {
     ++(incomplete ? incomplete_ : illegal_);
     bool say = opt_.check || opt_.illegal == illegal_policy::fail || (incomplete && !opt_.silent);
-    if (!say && (incomplete || !first_bad_.empty()))
-        return;
-    std::string where = at.describe(name);
     if (first_bad_.empty() && !incomplete)
-        first_bad_ = where;
+        first_bad_ = at.describe(name);
     if (!say)
         return;
     progress_.finish();
     // What was converted before comes before the message.
     if (sink_)
         sink_->flush();
-    if (incomplete)
-        fprintf(messages_, "icvconv: %s: incomplete character at end of input: %s\n", where.c_str(),
-                hex_bytes(p, len).c_str());
-    else
-        fprintf(messages_, "icvconv: %s: illegal input sequence %s\n", where.c_str(),
-                hex_bytes(p, len).c_str());
+    // Built by hand: --check on damaged input says this millions of times.
+    message_ = "icvconv: ";
+    at.append_to(message_, name);
+    message_ += incomplete ? ": incomplete character at end of input: " : ": illegal input sequence ";
+    append_hex(message_, p, len);
+    message_ += '\n';
+    fwrite(message_.data(), 1, message_.size(), messages_);
 }
 
 // Text that already looks like an escape cannot be told from a real one
@@ -180,6 +192,93 @@ void converter::look_for_escapes(const position &before, const std::string &name
             where.describe(name).c_str());
 }
 
+// Enters the whole-block handling of a damaged file at its first illegal
+// sequence; false when the replacement cannot be measured (then every
+// sequence is handled on its own).
+bool converter::start_damaged(const unsigned char *p, size_t avail, const position &at,
+                              const std::string &name) {
+    if (replacement_size_ == 0) {
+        const char *ip = reinterpret_cast<const char *>(p);
+        size_t left = bad_sequence_length(p, avail);
+        char *o = out_.data();
+        size_t room = out_.size();
+        mod_.iconv(subst_all_, &ip, &left, &o, &room);
+        mod_.iconv(subst_all_, nullptr, nullptr, nullptr, nullptr);
+        replacement_size_ = out_.size() - room;
+        if (replacement_size_ == 0)
+            return false;
+    }
+    if (first_bad_.empty())
+        first_bad_ = at.describe(name);
+    return true;
+}
+
+// Converts through `cd` as one call of the module would, making room as
+// often as needed; writes the output if asked and adds its length to
+// `written`.  Returns the bytes used, or (size_t)-1 when the module failed.
+size_t converter::convert_all(void *cd, const unsigned char *p, size_t avail, bool write,
+                              uint64_t &written) {
+    const char *ip = reinterpret_cast<const char *>(p);
+    size_t left = avail;
+    for (;;) {
+        char *o = out_.data();
+        size_t room = out_.size();
+        size_t r = mod_.iconv(cd, &ip, &left, &o, &room);
+        int err = errno;
+        size_t n = out_.size() - room;
+        written += n;
+        if (write && !emit(out_.data(), n))
+            return (size_t)-1;
+        if (r == (size_t)-1 && err == E2BIG && n > 0)
+            continue;
+        return avail - left;
+    }
+}
+
+// Converts from p under the policy as far as whole characters reach, and
+// counts the illegal sequences on the way.  `used` and `err` tell how far it
+// got and why it stopped, as one call of the module does.  All handles see
+// the same bytes, so that they hold back the same (a possible escape).
+bool converter::convert_damaged(const unsigned char *p, size_t avail, size_t &used, int &err) {
+    const char *ip = reinterpret_cast<const char *>(p);
+    size_t left = avail;
+    char *o = out_.data();
+    size_t room = out_.size();
+    size_t r = mod_.iconv(drop_all_, &ip, &left, &o, &room);
+    err = r == (size_t)-1 ? errno : 0;
+    used = avail - left;
+    uint64_t dropped = out_.size() - room, substituted = 0, ignored = 0;
+    // Even a call that takes no byte may write (held text that turned out
+    // to be no escape): every handle makes the same call.
+    if (opt_.illegal == illegal_policy::drop && !emit(out_.data(), (size_t)dropped))
+        return false;
+    if (convert_all(subst_all_, p, avail, opt_.illegal == illegal_policy::subst, substituted) != used ||
+        (hex_all_ && convert_all(hex_all_, p, avail, true, ignored) != used)) {
+        if (sink_ && !sink_->flush())
+            return false; // a write error, reported as such
+        fprintf(messages_, "icvconv: conversion failed: the policies disagree on the input\n");
+        return false;
+    }
+    illegal_ += (substituted - dropped + replacement_size_ - 1) / replacement_size_;
+    return true;
+}
+
+// The end of a damaged file: what the handle that wrote it holds back.
+bool converter::end_damaged() {
+    void *writer = hex_all_ ? hex_all_ : opt_.illegal == illegal_policy::subst ? subst_all_ : drop_all_;
+    bool ok = true;
+    for (void *cd : {drop_all_, subst_all_, hex_all_}) {
+        if (!cd)
+            continue;
+        char *o = out_.data();
+        size_t room = out_.size();
+        mod_.iconv(cd, nullptr, nullptr, &o, &room);
+        if (cd == writer)
+            ok = emit(out_.data(), out_.size() - room);
+    }
+    return ok;
+}
+
 file_result converter::convert(int fd, const std::string &name) {
     struct stat sb;
     uint64_t size = fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode) ? (uint64_t)sb.st_size : 0;
@@ -194,7 +293,7 @@ file_result converter::convert(const read_fn &read, const std::string &name, uin
                                bool show_progress) {
     position pos;
     size_t carry = 0;
-    bool bad = false;
+    bool bad = false, damaged = false;
     escape_window_.clear();
     if (show_progress)
         progress_.start(name, size);
@@ -216,17 +315,26 @@ file_result converter::convert(const read_fn &read, const std::string &name, uin
         while (avail > 0) {
             const unsigned char *before = p;
             position at_start = pos;
-            char *o = out_.data();
-            size_t room = out_.size();
-            const char *ip = reinterpret_cast<const char *>(p);
-            size_t r = mod_.iconv(main_, &ip, &avail, &o, &room);
-            int err = errno;
-            p = reinterpret_cast<const unsigned char *>(ip);
-            pos.advance(before, (size_t)(p - before), rule_);
-            look_for_escapes(at_start, name, before, (size_t)(p - before));
-            if (!emit(out_.data(), out_.size() - room))
-                return file_result::trouble;
-            if (r != (size_t)-1 || err == E2BIG)
+            size_t used = 0;
+            int err = 0;
+            if (damaged) {
+                if (!convert_damaged(p, avail, used, err))
+                    return file_result::trouble;
+            } else {
+                char *o = out_.data();
+                size_t room = out_.size();
+                const char *ip = reinterpret_cast<const char *>(p);
+                size_t left = avail;
+                err = mod_.iconv(main_, &ip, &left, &o, &room) == (size_t)-1 ? errno : 0;
+                used = avail - left;
+                if (!emit(out_.data(), out_.size() - room))
+                    return file_result::trouble;
+            }
+            p += used;
+            avail -= used;
+            pos.advance(before, used, rule_);
+            look_for_escapes(at_start, name, before, used);
+            if (err == 0 || err == E2BIG)
                 continue;
             if (err == EINVAL)
                 break; // the rest of the character comes with the next read
@@ -234,8 +342,12 @@ file_result converter::convert(const read_fn &read, const std::string &name, uin
                 fprintf(messages_, "icvconv: %s: conversion failed: %s\n", name.c_str(), strerror(err));
                 return file_result::trouble;
             }
-            size_t len = bad_sequence_length(p, avail);
             bad = true;
+            if (!damaged && lossy(opt_) && start_damaged(p, avail, pos, name)) {
+                damaged = true;
+                continue;
+            }
+            size_t len = bad_sequence_length(p, avail);
             note_bad(pos, name, p, len, false);
             if (opt_.illegal == illegal_policy::fail && !opt_.check) {
                 progress_.finish();
@@ -276,7 +388,8 @@ file_result converter::convert(const read_fn &read, const std::string &name, uin
     size_t room = out_.size();
     mod_.iconv(main_, nullptr, nullptr, &o, &room);
     progress_.finish();
-    if (!emit(out_.data(), out_.size() - room) || (sink_ && !sink_->flush()))
+    if (!emit(out_.data(), out_.size() - room) || (damaged && !end_damaged()) ||
+        (sink_ && !sink_->flush()))
         return file_result::trouble;
     // In fail mode a file cut in a character stops the run as an illegal
     // sequence does.

@@ -53,7 +53,33 @@ void position::advance_bad(size_t n) {
     column += 1;
 }
 
+namespace {
+
+void append_number(std::string &to, unsigned long long v) {
+    char digits[20];
+    int n = 0;
+    do
+        digits[n++] = (char)('0' + v % 10);
+    while ((v /= 10) != 0);
+    while (n > 0)
+        to += digits[--n];
+}
+
+} // namespace
+
+void position::append_to(std::string &to, const std::string &file) const {
+    to += file;
+    to += ':';
+    append_number(to, line);
+    to += ':';
+    append_number(to, column);
+    to += " (byte ";
+    append_number(to, offset);
+    to += ')';
+}
+
 std::string position::describe(const std::string &file) const {
-    return file + ":" + std::to_string(line) + ":" + std::to_string(column) + " (byte " +
-           std::to_string(offset) + ")";
+    std::string s;
+    append_to(s, file);
+    return s;
 }

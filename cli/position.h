@@ -21,7 +21,9 @@ struct position {
     void advance(const unsigned char *bytes, size_t n, char_rule rule);
     // Moves past one bad sequence of n bytes, which counts as one character.
     void advance_bad(size_t n);
+    // "FILE:LINE:COLUMN (byte OFFSET)"
     std::string describe(const std::string &file) const;
+    void append_to(std::string &to, const std::string &file) const;
 };
 
 #endif

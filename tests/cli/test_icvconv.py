@@ -114,6 +114,49 @@ class Messages(Tmp):
                          (0, ucs4("IL--41"), ""))
 
 
+    def test_fail_mode_stops_at_a_file_cut_in_a_character(self):
+        # As at an illegal sequence: the next file is not converted and -o
+        # FILE stays as it was; a lossy policy goes on.
+        self.file("cut", b"A\xb0")
+        self.file("next", b"B")
+        out = self.file("out", b"old")
+        message = "icvconv: cut:1:2 (byte 1): incomplete character at end of input: B0\n"
+        self.assertEqual(run(CONVERT + ["cut", "next"], cwd=self.path), (1, ucs4("A"), message))
+        self.assertEqual(run(CONVERT + ["-o", "out", "cut", "next"], cwd=self.path),
+                         (1, b"", message))
+        self.assertEqual(pathlib.Path(out).read_bytes(), b"old")
+        self.assertEqual(run(CONVERT + ["-c", "cut", "next"], cwd=self.path),
+                         (1, ucs4("AB"), message))
+
+    def test_damaged_files_count_as_check_does(self):
+        # Past a file's first illegal sequence the lossy policies work in
+        # whole blocks and count by what dropping and substituting write;
+        # --check stops at every sequence.  Both must agree, on files of
+        # every kind of damage, dense and sparse, across 64 KiB reads.
+        pieces = [b"a", b"\n", b"\xb0\xa1", b"\xc8\xfe", b"\x80", b"\x80\x41", b"\xff\xff",
+                  b"\xb0\n", b"\xa1", b"\xb0\x41", b"IL--B0", b"IL-", b"NI--41", b"\xfe"]
+        rng = random.Random(10)
+        for n, density in enumerate((0.02, 0.3, 0.9)):
+            data = b"".join(rng.choice(pieces[4:] if rng.random() < density else pieces[:4])
+                            for _ in range(60000)) + b"\xb0"
+            name = "damaged%d" % n
+            self.file(name, data)
+            for flags in ([], ["--unhex", "--unhex-nonid"]):
+                with self.subTest(density=density, flags=flags):
+                    status, _, err = run(CONVERT + flags + ["--check", name], cwd=self.path)
+                    lines = err.splitlines()
+                    first = re.match(r"icvconv: (\S+ \(byte \d+\)): illegal", lines[0]).group(1)
+                    illegal = sum(": illegal input sequence " in line for line in lines)
+                    self.assertGreater(illegal, 100)
+                    for policy, verb in (("drop", "dropped"), ("subst", "replaced"),
+                                         ("hex", "written as hex escapes")):
+                        status, _, err = run(CONVERT + flags + ["--illegal=" + policy, name],
+                                             cwd=self.path)
+                        self.assertEqual(status, 1)
+                        self.assertEqual(err.splitlines()[-1], "icvconv: %d illegal sequences "
+                                         "%s, first at %s" % (illegal, verb, first))
+
+
 class Trouble(Tmp):
     def test_usage_and_setup_errors(self):
         self.file("in", b"A")
@@ -178,6 +221,12 @@ class Trouble(Tmp):
         # Not asked, and standard error is no terminal: no bar.
         self.assertEqual(run(CONVERT + ["in"], cwd=self.path)[2], "")
         self.assertEqual(run(CONVERT + ["--progress", "--no-progress", "in"], cwd=self.path)[2], "")
+
+    def test_progress_without_a_total(self):
+        # From a pipe: what is done and how fast, no percentage, no time left.
+        status, out, err = run(CONVERT + ["--progress"], stdin=b"A" * 100000)
+        self.assertEqual((status, out), (0, ucs4("A" * 100000)))
+        self.assertRegex(err, r"^(\r\x1b\[Kstandard input [0-9.]+ MiB [0-9]+ MiB/s)+\r\x1b\[K$")
 
     def test_help_version_list(self):
         status, out, _ = run(["--help"])
@@ -700,6 +749,17 @@ class Streams(Tmp):
                 status, out, err = run(CONVERT + ["--unhex", "in"], cwd=self.path)
                 self.assertEqual((status, err), (0, ""))
                 self.assertEqual(out, ucs4("a" * pad) + expected_tail)
+            # The same past an illegal sequence, where a substituting
+            # handle converts the rest of the file in whole blocks.
+            with self.subTest(pad=pad, damaged=True):
+                self.file("in", b"\xff\xff" + b"a" * (pad - 2) + tail + b"\xff")
+                status, out, err = run(CONVERT + ["--unhex", "--illegal=subst", "in"],
+                                       cwd=self.path)
+                self.assertEqual(status, 1)
+                self.assertRegex(err, r"^icvconv: in:1:\d+ \(byte %d\): incomplete character at "
+                                      r"end of input: FF\nicvconv: 1 illegal sequence replaced, "
+                                      r"first at in:1:1 \(byte 0\)\n$" % (pad + 11))
+                self.assertEqual(out, ucs4("?" + "a" * (pad - 2)) + expected_tail + ucs4("?"))
 
     def test_one_byte_pipe_writes(self):
         data = b"\xb0\xa1 IL--41 \xc8\xfe\n" * 20

@@ -193,7 +193,7 @@ bool output_sink::replace_file() {
         return true;
     // A file that cannot be renamed over (a mount point, a sticky folder)
     // can still be written.
-    if (target_fd_ >= 0 && (errno == EBUSY || errno == EPERM || errno == EACCES) && !temp_.named())
+    if (target_fd_ >= 0 && (errno == EBUSY || errno == EPERM || errno == EACCES))
         return write_in_place();
     return fail("cannot replace it");
 }
@@ -209,7 +209,7 @@ bool output_sink::write_in_place() {
     uint64_t size = (uint64_t)held.st_size;
     signals_held hold;
     if (size > 0 && fallocate(target_fd_, FALLOC_FL_KEEP_SIZE, 0, (off_t)size) != 0 &&
-        errno != EOPNOTSUPP && errno != ENOSYS)
+        errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL)
         return fail("no room for the output, left as it was");
     if (!copy_data(from, target_fd_, size) || ftruncate(target_fd_, (off_t)size) != 0)
         return fail("write error, the file is incomplete");

@@ -366,6 +366,14 @@ file_result converter::convert(const read_fn &read, const std::string &name, uin
         if (n == 0)
             break;
     }
+    // The end of each file is the end of its text: write what the handle
+    // holds back, which comes before an incomplete last character, and
+    // start the next file afresh.
+    char *o = out_.data();
+    size_t room = out_.size();
+    mod_.iconv(main_, nullptr, nullptr, &o, &room);
+    if (!emit(out_.data(), out_.size() - room) || (damaged && !end_damaged()))
+        return file_result::trouble;
     if (carry > 0) {
         bad = true;
         note_bad(pos, name, in_.data(), carry, true);
@@ -382,14 +390,8 @@ file_result converter::convert(const read_fn &read, const std::string &name, uin
                 return file_result::trouble;
         }
     }
-    // The end of each file is the end of its text: write what the handle
-    // holds back and start the next file afresh.
-    char *o = out_.data();
-    size_t room = out_.size();
-    mod_.iconv(main_, nullptr, nullptr, &o, &room);
     progress_.finish();
-    if (!emit(out_.data(), out_.size() - room) || (damaged && !end_damaged()) ||
-        (sink_ && !sink_->flush()))
+    if (sink_ && !sink_->flush())
         return file_result::trouble;
     // In fail mode a file cut in a character stops the run as an illegal
     // sequence does.

@@ -4,7 +4,7 @@
 # and each fuzz target for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/ensure-deps.sh valgrind libclang-rt-14-dev
+bash scripts/ensure-deps.sh valgrind libclang-rt-14-dev locales
 jobs=$(nproc)
 
 build() { # dir, C compiler, C++ compiler, extra CMake arguments...

@@ -1,6 +1,9 @@
-// The module as shipped, with its specialised loop, and the build forced
-// onto the engine's generic loop must agree on everything a caller sees:
-// results, errno, where both pointers stop, and every byte written.
+// A module as shipped, with its specialised loop if it has one, and its twin
+// forced onto the engine's generic loop must agree on everything a caller
+// sees: results, errno, where both pointers stop, and every byte written.
+// Run for every registered module over random texts made of its fixtures,
+// slices of its corpus (long runs of plain text for a bulk path) and bad
+// bytes.
 
 #include <dlfcn.h>
 #include <errno.h>
@@ -10,42 +13,45 @@
 #include <string>
 #include <vector>
 
-#include "module_api.h"
+#include "module_registry.h"
 
 namespace {
 
-// Random EUC-KR-ish text: mostly valid characters, runs of ASCII long
-// enough for the wide path, and some bad, truncated and unmapped bytes.
-std::string random_text(std::mt19937 &rng) {
+std::string random_text(std::mt19937 &rng, const registered_module &m, const std::string &corpus) {
+    const std::vector<std::string> &fixtures = fixtures_of(m).texts;
     std::string s;
-    int n = (int)(rng() % 200);
+    int n = (int)(rng() % 40);
     for (int i = 0; i < n; ++i) {
-        switch (rng() % 9) {
+        switch (rng() % 8) {
         case 0:
-            s += std::string(rng() % 40, (char)('a' + rng() % 26));
-            break;
         case 1:
         case 2:
-        case 3:
-            s += (char)(0xB0 + rng() % 25);
-            s += (char)(0xA1 + rng() % 94);
+            if (!corpus.empty()) {
+                size_t len = rng() % 200, at = rng() % corpus.size();
+                s += corpus.substr(at, len); // may begin or end inside a character
+                break;
+            }
+            [[fallthrough]];
+        case 3: {
+            const std::string &f = fixtures[rng() % fixtures.size()];
+            s += f;
             break;
-        case 4:
-            s += (char)(0xA1 + rng() % 94);
-            s += (char)(0xA1 + rng() % 94);
+        }
+        case 4: {
+            const std::string &f = fixtures[rng() % fixtures.size()];
+            size_t at = f.empty() ? 0 : rng() % f.size();
+            s += f.substr(at, rng() % 12);
             break;
+        }
         case 5:
-            s += (char)(rng() % 256);
+            s += (char)(0x80 + rng() % 0x80);
+            s += (char)(0x80 + rng() % 0x80);
             break;
         case 6:
-            s += '\0';
-            break;
-        case 7:
-            s += (char)(0xC9 + (rng() % 2) * 0x35);
-            s += (char)(0xA1 + rng() % 94);
+            s += (char)(rng() % 256);
             break;
         default:
-            s += "IL--B0";
+            s += '\0';
             break;
         }
     }
@@ -95,32 +101,36 @@ trace run(const module_api &m, uint32_t flags, const std::string &text, size_t i
     return t;
 }
 
-TEST(Instances, AgreeOnRandomInputFlagsAndRoom) {
-    module_api fast = module_api::load(ICV_MODULE_PATH),
-               generic = module_api::load(ICV_GENERIC_MODULE_PATH);
+class Instances : public ::testing::TestWithParam<module_build> {
+protected:
+    const registered_module &mod = *GetParam().module;
+    module_api fast = module_api::load(mod.path.c_str());
+    module_api generic = module_api::load(mod.generic_path.c_str());
+    std::string corpus = corpus_of(mod);
+    // The module with a loop of its own gets the long run.
+    int rounds = mod.has_loop ? 300 : 100;
+};
+
+TEST_P(Instances, AgreeOnRandomInputFlagsAndRoom) {
     const uint32_t flag_sets[] = {0, ICVF_DROP_ILLEGAL, ICVF_SUBST_ILLEGAL, ICVF_HEX_ILLEGAL,
-                                  ICVF_UNHEX_ILLEGAL, ICVF_SUBST_ILLEGAL | ICVF_UNHEX_ILLEGAL};
+                                  ICVF_UNHEX_ILLEGAL, ICVF_SUBST_ILLEGAL | ICVF_UNHEX_ILLEGAL,
+                                  ICVF_HEX_NONID | ICVF_UNHEX_NONID, ICVF_DROP_NONID};
     const size_t steps[] = {1, 3, 7, 64, 4096};
     std::mt19937 rng(99);
-    int compared = 0;
-    for (int round = 0; round < 300; ++round) {
-        std::string text = random_text(rng);
-        uint32_t flags = flag_sets[rng() % 6];
+    for (int round = 0; round < rounds; ++round) {
+        std::string text = random_text(rng, mod, corpus);
+        uint32_t flags = flag_sets[rng() % 8];
         size_t in_step = steps[rng() % 5], out_step = 4 * steps[rng() % 5] + rng() % 4;
         ASSERT_EQ(run(fast, flags, text, in_step, out_step),
                   run(generic, flags, text, in_step, out_step))
             << "round " << round << " flags " << flags;
-        ++compared;
     }
-    EXPECT_EQ(compared, 300);
 }
 
-TEST(Instances, AgreeOnOneShotConversions) {
-    module_api fast = module_api::load(ICV_MODULE_PATH),
-               generic = module_api::load(ICV_GENERIC_MODULE_PATH);
+TEST_P(Instances, AgreeOnOneShotConversions) {
     std::mt19937 rng(5);
-    for (int round = 0; round < 300; ++round) {
-        std::string text = random_text(rng);
+    for (int round = 0; round < rounds; ++round) {
+        std::string text = random_text(rng, mod, corpus);
         int flags = (int)(rng() % 4);
         size_t room = rng() % (4 * text.size() + 8);
         std::string a(room, '\x5A'), b(room, '\x5A');
@@ -137,5 +147,8 @@ TEST(Instances, AgreeOnOneShotConversions) {
         ASSERT_EQ(a, b);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Modules, Instances, ::testing::ValuesIn(module_list()),
+                         build_test_name);
 
 } // namespace

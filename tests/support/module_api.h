@@ -30,21 +30,27 @@ struct module_api {
     void (*generic_close)(generic_state *);
     size_t (*generic_iconv)(generic_state *, const unsigned char **, size_t *,
                             unsigned char **, size_t *);
+    // Exported by the modules of EUC-KR and of UCS-4BE; null elsewhere.
     const enc_desc *euckr;
     const enc_desc *ucs4be;
     int (*mbtowc)(void *, wchar_t *, const char *, size_t);
     int (*wctomb)(void *, char *, wchar_t);
 
-    // The module under test.
+    // The module under test, in a program that tests one module.
     static const module_api &get() {
+#ifdef ICV_MODULE_PATH
         static const module_api api = load(ICV_MODULE_PATH);
         return api;
+#else
+        std::fprintf(stderr, "this program names no module under test\n");
+        std::abort();
+#endif
     }
 
-    // Any build of the module, by path.
-    static module_api load(const char *path) {
+    // Any module or build of one, by path.
+    static module_api load(const char *path, int mode = RTLD_NOW | RTLD_LOCAL) {
         module_api a{};
-        a.dl = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+        a.dl = dlopen(path, mode);
         if (!a.dl) {
             std::fprintf(stderr, "cannot load %s: %s\n", path, dlerror());
             std::abort();
@@ -59,18 +65,21 @@ struct module_api {
         bind(a.dl, "_generic_iconv_open", a.generic_open);
         bind(a.dl, "_generic_iconv_close", a.generic_close);
         bind(a.dl, "_generic_iconv", a.generic_iconv);
-        bind(a.dl, "euckr_desc", a.euckr);
-        bind(a.dl, "ucs4be_desc", a.ucs4be);
-        bind(a.dl, "__mbtowc_euc_euckr", a.mbtowc);
-        bind(a.dl, "__wctomb_euc_euckr", a.wctomb);
+        bind(a.dl, "euckr_desc", a.euckr, false);
+        bind(a.dl, "ucs4be_desc", a.ucs4be, false);
+        bind(a.dl, "__mbtowc_euc_euckr", a.mbtowc, false);
+        bind(a.dl, "__wctomb_euc_euckr", a.wctomb, false);
         return a;
     }
 
+    // An exported object of the module by name, or null.
+    const void *symbol(const char *name) const { return dlsym(dl, name); }
+
 private:
     template <class T>
-    static void bind(void *dl, const char *name, T &slot) {
+    static void bind(void *dl, const char *name, T &slot, bool required = true) {
         void *sym = dlsym(dl, name);
-        if (!sym) {
+        if (!sym && required) {
             std::fprintf(stderr, "module lacks %s\n", name);
             std::abort();
         }
@@ -119,8 +128,8 @@ struct call_result {
 
 // One _icv_iconv call with exactly `room` bytes of output room, guarded by
 // canary bytes so a write past the room shows.
-inline call_result iconv_call(void *cd, const bytes &input, size_t room) {
-    const module_api &m = module_api::get();
+inline call_result iconv_call(void *cd, const bytes &input, size_t room,
+                              const module_api &m = module_api::get()) {
     constexpr unsigned char CANARY = 0xA5;
     std::vector<char> out(room + 16, (char)CANARY);
     static const char empty = 0; // an empty input is still a non-null pointer
@@ -144,21 +153,21 @@ inline call_result iconv_call(void *cd, const bytes &input, size_t room) {
 
 // A handle opened with the given flags, closed at scope end.
 struct handle {
+    const module_api &m;
     void *cd;
-    explicit handle(uint32_t flags = 0)
-        : cd(module_api::get().open_attr((int)flags, nullptr)) {
+    explicit handle(uint32_t flags = 0, const module_api &module = module_api::get())
+        : m(module), cd(module.open_attr((int)flags, nullptr)) {
         if (cd == ICV_FAILURE_HANDLE)
             std::abort();
     }
-    ~handle() { module_api::get().close(cd); }
+    ~handle() { m.close(cd); }
     handle(const handle &) = delete;
     handle &operator=(const handle &) = delete;
     generic_state *state() const { return static_cast<generic_state *>(cd); }
 };
 
 // A flush: _icv_iconv without input.
-inline call_result flush_call(void *cd, size_t room) {
-    const module_api &m = module_api::get();
+inline call_result flush_call(void *cd, size_t room, const module_api &m = module_api::get()) {
     std::vector<char> out(room + 1);
     char *o = out.data();
     size_t o_left = room;
@@ -182,9 +191,9 @@ struct call_case {
     friend void PrintTo(const call_case &c, std::ostream *os) { *os << c.what; }
 };
 
-inline void check_call_case(const call_case &c) {
-    handle h(c.flags);
-    call_result r = iconv_call(h.cd, c.input, c.room);
+inline void check_call_case(const call_case &c, const module_api &m = module_api::get()) {
+    handle h(c.flags, m);
+    call_result r = iconv_call(h.cd, c.input, c.room, m);
     EXPECT_EQ(r.result, c.result);
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(r.consumed, c.consumed);

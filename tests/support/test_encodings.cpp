@@ -7,10 +7,6 @@
 
 namespace {
 
-const uint32_t QUESTION[1] = {'?'};
-const uint32_t NI_PREFIX[4] = {'N', 'I', '-', '-'};
-const uint32_t IL_PREFIX[4] = {'I', 'L', '-', '-'};
-
 int read_t8(generic_state *st, const unsigned char *in, size_t left, uint32_t *inc) {
     if (in[0] == 0xFF) {
         st->error = EILSEQ;
@@ -91,16 +87,45 @@ int read_narrow(generic_state *, const unsigned char *in, size_t, uint32_t *inc)
 
 } // namespace
 
+// Both with the engine's own replacement "?" and escape prefixes.
 const enc_desc t8_desc = {
-    QUESTION, 4, NI_PREFIX, 16, IL_PREFIX, 16, ascii_hex_to_int,
-    nullptr, nullptr, nullptr, read_t8, nullptr, write_t8, nullptr, nullptr,
-    t8_to_ucs4, ucs4_to_t8,
+    .non_id_chars = GENERIC_UCS4_NON_ID_CHARS,
+    .non_id_chars_len = sizeof GENERIC_UCS4_NON_ID_CHARS,
+    .non_id_prefix = GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
+    .non_id_prefix_len = sizeof GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
+    .illegal_prefix = GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
+    .illegal_prefix_len = sizeof GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
+    .hex_to_int = ascii_hex_to_int,
+    .init_udata = nullptr,
+    .save_udata = nullptr,
+    .restore_udata = nullptr,
+    .read_char = read_t8,
+    .read_wchar = nullptr,
+    .output_char = write_t8,
+    .output_wchar = nullptr,
+    .reset = nullptr,
+    .inc_to_ucs4 = t8_to_ucs4,
+    .ucs4_to_inc = ucs4_to_t8,
 };
 
 const enc_desc narrow_desc = {
-    QUESTION, 4, NI_PREFIX, 16, IL_PREFIX, 16, ascii_hex_to_int,
-    nullptr, nullptr, nullptr, read_narrow, nullptr, write_narrow, nullptr, nullptr,
-    narrow_to_ucs4, ucs4_to_narrow,
+    .non_id_chars = GENERIC_UCS4_NON_ID_CHARS,
+    .non_id_chars_len = sizeof GENERIC_UCS4_NON_ID_CHARS,
+    .non_id_prefix = GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
+    .non_id_prefix_len = sizeof GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
+    .illegal_prefix = GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
+    .illegal_prefix_len = sizeof GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
+    .hex_to_int = ascii_hex_to_int,
+    .init_udata = nullptr,
+    .save_udata = nullptr,
+    .restore_udata = nullptr,
+    .read_char = read_narrow,
+    .read_wchar = nullptr,
+    .output_char = write_narrow,
+    .output_wchar = nullptr,
+    .reset = nullptr,
+    .inc_to_ucs4 = narrow_to_ucs4,
+    .ucs4_to_inc = ucs4_to_narrow,
 };
 
 int t8_narrow_direct(uint32_t *out, uint32_t inc) {

@@ -14,18 +14,6 @@
 
 namespace {
 
-icv_module linked_module() {
-    icv_module m;
-    m.open = _icv_open;
-    m.open_attr = _icv_open_attr;
-    m.iconv = _icv_iconv;
-    m.close = _icv_close;
-    m.iconvstr = _icv_iconvstr;
-    m.iconvctl = _icv_iconvctl;
-    m.lib_version = &_lib_version;
-    return m;
-}
-
 // The module on the whole input at once, plus what the tool writes for an
 // incomplete character at the end.
 std::string reference(const unsigned char *data, size_t size, illegal_policy policy,
@@ -65,7 +53,6 @@ std::string reference(const unsigned char *data, size_t size, illegal_policy pol
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static FILE *quiet = fopen("/dev/null", "w");
-    static const icv_module mod = linked_module();
     fuzz_input f{data, size};
     unsigned choice = f.take(0);
     options opt;
@@ -84,7 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     output_sink sink;
     sink.use_fd(fd, "output");
     {
-        converter conv(mod, opt, &sink);
+        // The tool's converter goes through the library and the built
+        // modules; the reference is the module linked in.
+        converter conv(opt, &sink);
         conv.set_messages(quiet);
         std::string error;
         FUZZ_CHECK(conv.open(error));

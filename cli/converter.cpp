@@ -148,13 +148,12 @@ bool converter::open(std::string &error) {
 
     // The input's own bytes for a line end (where calls end) and for the
     // prefix of escapes the output will hold, asked of UCS-4BE -> FROM.
-    conversion encoder;
-    if (encoder.open(from_name_, "UCS-4BE", why)) {
+    if (encoder_.open(from_name_, "UCS-4BE", why)) {
         auto encode = [&](const std::vector<uint32_t> &codes) {
             std::vector<unsigned char> b = ucs4be_bytes(codes.data(), codes.size());
             std::string s(64, '\0');
-            conversion::result r = encoder.convert(b.data(), b.size(), s.data(), s.size());
-            encoder.reset();
+            conversion::result r = encoder_.convert(b.data(), b.size(), s.data(), s.size());
+            encoder_.reset();
             s.resize(r.err == 0 ? r.wrote : 0);
             return s;
         };

@@ -66,6 +66,8 @@ public:
     uint64_t nonid_count() const { return nonid_; }
     // The canonical name of the target, for messages.
     const std::string &target_name() const { return to_name_; }
+    // Another sink for the files that follow (null: --check).
+    void set_sink(output_sink *sink) { sink_ = sink; }
     // Where messages about the input go (standard error by default).
     void set_messages(FILE *to) { messages_ = to; }
 
@@ -105,6 +107,7 @@ private:
     decoder escapes_;        // checks text that looks like a hex escape
     target_writer target_;   // UCS-4BE -> TO
     conversion cp949_;       // CP949 -> UCS-4BE, for the hint on EUC-KR input
+    conversion encoder_;     // UCS-4BE -> FROM: a few characters in the input's bytes
     input_history history_;
 
     std::string line_end_;       // U+000A in the input's bytes ("" unknown)

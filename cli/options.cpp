@@ -197,7 +197,8 @@ parse_result parse_options(int argc, char **argv, options &opt) {
             return parse_result::exit_ok;
         case ':': {
             const char *arg = argv[optind - 1];
-            std::string name = optopt < 256 ? std::string("-") + (char)optopt : long_name(arg);
+            std::string name = strncmp(arg, "--", 2) == 0 ? long_name(arg)
+                                                           : std::string("-") + (char)optopt;
             fprintf(stderr, "icvconv: option %s needs a value\n", name.c_str());
             return parse_result::usage_error;
         }
@@ -207,7 +208,7 @@ parse_result parse_options(int argc, char **argv, options &opt) {
                 return parse_result::exit_ok;
             }
             const char *arg = argv[optind - 1];
-            if (optopt >= 256) {
+            if (optopt != 0 && strncmp(arg, "--", 2) == 0) {
                 fprintf(stderr, "icvconv: option %s takes no value\n", long_name(arg).c_str());
             } else if (optopt != 0) {
                 fprintf(stderr, "icvconv: unknown option -%c\n", optopt);

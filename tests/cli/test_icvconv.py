@@ -23,6 +23,8 @@ ICVCONV = sys.argv[1]
 SOURCE = pathlib.Path(sys.argv[2])
 NO_TMPFILE_SHIM = sys.argv[3]
 CONVERT = ["-f", "EUC-KR", "-t", "UCS-4BE"]
+# B0 41 and the like are illegal in EUC-KR and a character in CP949.
+HINT = "icvconv: the input looks like CP949; try -f CP949\n"
 
 
 def ucs4(text):
@@ -53,19 +55,19 @@ class Messages(Tmp):
     CASES = [
         ("clean file", b"A\xb0\xa1", [], 0, "", ucs4("A가")),
         ("fail mode stops at the first illegal sequence", b"AB\xb0\x41C\xb0\x41", [], 1,
-         "icvconv: in:1:3 (byte 2): illegal input sequence B0 41\n", ucs4("AB")),
+         "icvconv: in:1:3 (byte 2): illegal input sequence B0 41\n" + HINT, ucs4("AB")),
         ("lines count LF, columns count characters", b"ab\n\xb0\xa1x\xa2\xe8", [], 1,
          "icvconv: in:2:3 (byte 6): illegal input sequence A2 E8\n", ucs4("ab\n가x")),
         ("incomplete character at the end", b"A\xb0", [], 1,
          "icvconv: in:1:2 (byte 1): incomplete character at end of input: B0\n", ucs4("A")),
         ("drop, with a summary", b"A\xb0\x41B\xff\xa1", ["-c"], 1,
-         "icvconv: 2 illegal sequences dropped, first at in:1:2 (byte 1)\n", ucs4("AB")),
+         "icvconv: 2 illegal sequences dropped, first at in:1:2 (byte 1)\n" + HINT, ucs4("AB")),
         ("--illegal=drop is -c", b"A\xb0\x41B", ["--illegal=drop"], 1,
-         "icvconv: 1 illegal sequence dropped, first at in:1:2 (byte 1)\n", ucs4("AB")),
+         "icvconv: 1 illegal sequence dropped, first at in:1:2 (byte 1)\n" + HINT, ucs4("AB")),
         ("subst", b"A\xb0\x41B", ["--illegal=subst"], 1,
-         "icvconv: 1 illegal sequence replaced, first at in:1:2 (byte 1)\n", ucs4("A?B")),
+         "icvconv: 1 illegal sequence replaced, first at in:1:2 (byte 1)\n" + HINT, ucs4("A?B")),
         ("hex names every byte", b"A\xb0\x41B", ["--illegal", "hex"], 1,
-         "icvconv: 1 illegal sequence written as hex escapes, first at in:1:2 (byte 1)\n",
+         "icvconv: 1 illegal sequence written as hex escapes, first at in:1:2 (byte 1)\n" + HINT,
          ucs4("AIL--B0IL--41B")),
         ("silent", b"A\xb0\x41B", ["-c", "-s"], 1, "", ucs4("AB")),
         ("subst covers an incomplete character too", b"A\xb0", ["--illegal=subst"], 1,
@@ -95,7 +97,8 @@ class Messages(Tmp):
         self.assertEqual(err, "icvconv: a:1:2 (byte 1): illegal input sequence B0 41\n"
                               "icvconv: a:2:1 (byte 5): illegal input sequence FF A1\n"
                               "icvconv: a:2:3 (byte 8): incomplete character at end of input: B0\n"
-                              "icvconv: checked 2 files: 2 illegal sequences, 1 incomplete character\n")
+                              "icvconv: checked 2 files: 2 illegal sequences, 1 incomplete character\n"
+                              + HINT)
         self.assertEqual(run(CONVERT + ["--check", "b"], cwd=self.path),
                          (0, b"", "icvconv: checked 1 file: 0 illegal sequences, 0 incomplete characters\n"))
 
@@ -153,8 +156,9 @@ class Messages(Tmp):
                         status, _, err = run(CONVERT + flags + ["--illegal=" + policy, name],
                                              cwd=self.path)
                         self.assertEqual(status, 1)
-                        self.assertEqual(err.splitlines()[-1], "icvconv: %d illegal sequences "
-                                         "%s, first at %s" % (illegal, verb, first))
+                        summary = [line for line in err.splitlines() if " first at " in line]
+                        self.assertEqual(summary, ["icvconv: %d illegal sequences "
+                                                   "%s, first at %s" % (illegal, verb, first)])
 
 
 class Trouble(Tmp):
@@ -163,11 +167,21 @@ class Trouble(Tmp):
         cases = [
             (["--bogus"] + CONVERT + ["in"], "icvconv: unknown option --bogus\n"),
             (CONVERT + ["--illegal=maybe", "in"],
-             "icvconv: --illegal takes fail, drop, subst or hex, not 'maybe'\n"),
-            (["-f", "EUC-KR", "in"], "icvconv: both -f FROM and -t TO are needed\n"),
+             "icvconv: --illegal takes fail, drop, subst, hex or replace, not 'maybe'\n"),
+            (CONVERT + ["--nonid=fail", "in"],
+             "icvconv: --nonid takes subst, drop, hex or translit, not 'fail'\n"),
+            (CONVERT + ["--ver", "in"], "icvconv: ambiguous option --ver\n"),
+            (CONVERT + ["-x", "in"], "icvconv: unknown option -x\n"),
+            (CONVERT + ["in", "-o"], "icvconv: option -o needs a value\n"),
+            (CONVERT + ["in", "--output"], "icvconv: option --output needs a value\n"),
+            (["--detect"], "icvconv: --detect needs the files to look at\n"),
             (CONVERT + ["--unhex=1", "in"], "icvconv: option --unhex takes no value\n"),
             (CONVERT + ["in", "nosuchfile"], "icvconv: nosuchfile: No such file or directory\n"),
-            (["-f", "../x", "-t", "UCS-4BE", "in"], "icvconv: '../x' is not a valid encoding name\n"),
+            (["-f", "../x", "-t", "UCS-4BE", "in"],
+             "icvconv: source encoding '../x' is not a valid encoding name\n"),
+            (["-f", "EUC-KR", "-t", "UCS-4BE//NOPE", "in"],
+             "icvconv: target encoding 'UCS-4BE//NOPE' has an unknown suffix (known: //IGNORE, "
+             "//TRANSLIT)\n"),
         ]
         for args, message in cases:
             with self.subTest(args):
@@ -179,14 +193,30 @@ class Trouble(Tmp):
     def test_unknown_pair_says_where_it_looked(self):
         status, out, err = run(["--module-dir", str(self.path), "-f", "EUC-KR", "-t", "UTF-7"])
         self.assertEqual((status, out), (2, b""))
-        self.assertEqual(err, "icvconv: no module converts EUC-KR to UTF-7 (looked for %s/EUC-KR%%UTF-7.so)\n"
-                         % self.path)
+        self.assertEqual(err, "icvconv: no module converts EUC-KR to UTF-7, directly or through "
+                              "UCS-4BE (looked in %s)\n" % self.path)
 
     def test_module_path_from_the_environment(self):
-        env = dict(os.environ, ICVCONV_MODULE_PATH="/nowhere")
-        status, _, err = run(CONVERT, stdin=b"A", env=env)
-        self.assertEqual(status, 2)
-        self.assertIn("looked for /nowhere/EUC-KR%UCS-4BE.so", err)
+        # The library's variable, and the tool's older one where the
+        # library's is not set.
+        built = str(pathlib.Path(ICVCONV).parent.parent / "lib" / "iconv")
+        plain = {k: v for k, v in os.environ.items() if "MODULE_PATH" not in k}
+        for env, folder in ((dict(plain, ICV_MODULE_PATH="/nowhere"), "/nowhere"),
+                            (dict(plain, ICVCONV_MODULE_PATH="/nowhere"), "/nowhere"),
+                            (dict(plain, ICV_MODULE_PATH=built, ICVCONV_MODULE_PATH="/nowhere"),
+                             None)):
+            with self.subTest(env={k: v for k, v in env.items() if "MODULE_PATH" in k}):
+                status, out, err = run(CONVERT, stdin=b"A", env=env)
+                if folder is None:
+                    self.assertEqual((status, out, err), (0, ucs4("A"), ""))
+                else:
+                    self.assertEqual((status, out), (2, b""))
+                    self.assertEqual(err, "icvconv: cannot read the module folder %s: "
+                                          "No such file or directory\n" % folder)
+        # --module-dir comes before both.
+        env = dict(plain, ICV_MODULE_PATH="/nowhere", ICVCONV_MODULE_PATH="/nowhere")
+        self.assertEqual(run(["--module-dir", built] + CONVERT, stdin=b"A", env=env),
+                         (0, ucs4("A"), ""))
 
     def test_read_error(self):
         status, _, err = run(CONVERT + [str(self.path)])
@@ -234,13 +264,27 @@ class Trouble(Tmp):
         self.assertIn(b"--illegal=POLICY", out)
         self.assertEqual(run(["--version"]), (0, b"icvconv 1.0.0\n", ""))
         # Every module of the build's module folder, whatever modules the
-        # family has by now.
+        # family has by now, and each pair that two of them make through
+        # UCS-4BE; each encoding with the names of its alias file.
         folder = pathlib.Path(ICVCONV).parent.parent / "lib" / "iconv"
-        pairs = sorted(f.name[:-3].replace("%", " -> ") for f in folder.iterdir()
-                       if "%" in f.name and f.name.endswith(".so"))
-        self.assertIn("EUC-KR -> UCS-4BE", pairs)
-        self.assertIn("UCS-4BE -> EUC-KR", pairs)
-        self.assertEqual(run(["-l"]), (0, "".join(p + "\n" for p in pairs).encode(), ""))
+        direct = {tuple(f.name[:-3].split("%")) for f in folder.iterdir()
+                  if "%" in f.name and f.name.endswith(".so")}
+        self.assertIn(("EUC-KR", "UCS-4BE"), direct)
+        self.assertIn(("UCS-4BE", "EUC-KR"), direct)
+        names = {n for pair in direct for n in pair}
+        chained = {(f, t) for f in names for t in names if (f, t) not in direct and
+                   "UCS-4BE" not in (f, t) and (f, "UCS-4BE") in direct and ("UCS-4BE", t) in direct}
+        lines = ["  %s -> %s%s" % (f, t, " (through UCS-4BE)" if (f, t) in chained else "")
+                 for f, t in sorted(direct | chained)]
+        status, out, err = run(["-l"])
+        self.assertEqual((status, err), (0, ""))
+        listing = out.decode().splitlines()
+        self.assertEqual(listing[listing.index("conversions:") + 1:], lines)
+        encodings = listing[1:listing.index("conversions:")]
+        for line in open(folder / "EUC-KR.aliases"):
+            if line.strip() and not line.startswith("#"):
+                self.assertIn("  " + " ".join(line.split()), encodings)
+        self.assertEqual(sorted(e.split()[0] for e in encodings), sorted(names))
 
 
 class OutputFile(Tmp):

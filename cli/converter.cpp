@@ -585,6 +585,13 @@ file_result converter::convert(const read_fn &read, const std::string &name, uin
                 return file_result::trouble;
             }
             file_result f = illegal_at(p, avail);
+            if (f == file_result::stopped) {
+                // What was converted before the sequence ends as a text
+                // does: held codes and the target's closing bytes.
+                conversion::result r = main_.flush(out_.data(), out_.size());
+                if (!emit(out_.data(), r.wrote) || (sink_ && !sink_->flush()))
+                    return file_result::trouble;
+            }
             if (f != file_result::clean)
                 return f;
         }

@@ -128,10 +128,9 @@ int prefix_matches(const std::string &name) {
 parse_result parse_options(int argc, char **argv, options &opt) {
     opterr = 0; // the messages below say it our way
     optind = 1;
-    optopt = '?'; // left alone when -? itself is given
     bool c_given = false;
     for (;;) {
-        int c = getopt_long(argc, argv, ":f:t:o:cslhV?", LONG_OPTIONS, nullptr);
+        int c = getopt_long(argc, argv, ":f:t:o:cslhV", LONG_OPTIONS, nullptr);
         if (c == -1)
             break;
         switch (c) {
@@ -203,7 +202,9 @@ parse_result parse_options(int argc, char **argv, options &opt) {
             return parse_result::usage_error;
         }
         default: {
-            if (optopt == '?') { // -? is the help, as in the C library's iconv
+            // -? is the help, as in the C library's iconv: getopt_long takes
+            // it for an unknown option, whose character it keeps.
+            if (optopt == '?') {
                 fputs(HELP, stdout);
                 return parse_result::exit_ok;
             }

@@ -14,6 +14,15 @@ for f in "lib/iconv/EUC-KR%UCS-4BE.so" "lib/iconv/UCS-4BE%EUC-KR.so" bin/icvconv
 done
 "$prefix/bin/icvconv" -f EUC-KR -t UCS-4BE "$src/samples/korean.euckr.txt" | cmp - "$src/tests/fixtures/korean.ucs4be"
 "$prefix/bin/icvconv" -f UCS-4BE -t EUC-KR "$src/tests/fixtures/korean.ucs4be" | cmp - "$src/samples/korean.euckr.txt"
+# icvconv finds the library beside it, and the library its modules, also
+# when the installed tree is moved.
+readelf -d "$prefix/bin/icvconv" | grep -Eq 'R(UN)?PATH.*\[\$ORIGIN/\.\./lib\]' ||
+  { echo "icvconv has no RPATH \$ORIGIN/../lib"; exit 1; }
+moved=$(mktemp -d)
+cp -a "$prefix/." "$moved/"
+env -u LD_LIBRARY_PATH -u ICV_MODULE_PATH -u ICVCONV_MODULE_PATH \
+  "$moved/bin/icvconv" -f euckr -t UCS-4 "$src/samples/korean.euckr.txt" | cmp - "$src/tests/fixtures/korean.ucs4be"
+rm -rf "$moved"
 pc=$(find "$prefix" -name icv-korean.pc)
 moduledir=$(sed -n 's/^moduledir=//p' "$pc" | sed "s|\${prefix}|$prefix|")
 [ "$moduledir" = "$prefix/lib/iconv" ] || { echo "moduledir is $moduledir"; exit 1; }

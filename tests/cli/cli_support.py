@@ -10,7 +10,8 @@ import unittest
 
 ICVCONV = sys.argv[1]
 SOURCE = pathlib.Path(sys.argv[2])
-MODULES = pathlib.Path(sys.argv[3])
+# "-": the modules are sanitized and cannot be loaded into Python.
+MODULES = None if sys.argv[3] == "-" else pathlib.Path(sys.argv[3])
 sys.path.insert(0, str(SOURCE / "tests" / "cpython"))
 
 # B0 41 and the like are illegal in EUC-KR and a character in CP949.

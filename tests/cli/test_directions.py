@@ -350,6 +350,11 @@ def by_the_module(src, dst, data, illegal, nonid):
 
 
 class Damaged(Tmp):
+    def setUp(self):
+        super().setUp()
+        if MODULES is None:
+            self.skipTest("sanitized modules: Python cannot load them to compare with")
+
     def test_lossy_runs_write_what_the_module_writes_and_count_as_check_does(self):
         # Past the first illegal sequence the module applies the policy in
         # whole blocks, and two decoders count; --check stops at every
@@ -383,6 +388,8 @@ class Damaged(Tmp):
                             self.assertEqual(int(counted.group(1)) if counted else 0,
                                              len(lacking))
 
+
+class PositionsPastDamage(Tmp):
     def test_positions_past_damage_are_exact(self):
         # A message after a damaged stretch names its line and column as
         # --check does, a bad sequence being one column.

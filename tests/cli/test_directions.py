@@ -405,24 +405,36 @@ class PositionsPastDamage(Tmp):
                                 cwd=self.path)
                 self.assertEqual(err.splitlines()[0], tail_line[0])
 
-    def test_positions_from_a_pipe_past_what_is_kept(self):
-        # From a pipe the input is kept in memory only up to a bound
-        # (16 MiB); the decoders catch up before older bytes go, so a
-        # position far beyond it is as exact as from a file.
+    def test_positions_from_a_pipe_past_what_memory_keeps(self):
+        # From a pipe the input is kept in memory up to 16 MiB, then in a
+        # temporary file; without one, only the last 16 MiB are kept and the
+        # decoders catch up before older bytes go.  Either way a position far
+        # beyond is as exact as from a file.
         data = (b"\xb0\xa1" * 50 + b"\n") * 180000 + b"z\xff\xff" + b"\xb0"
         self.file("in", data)
-        from_file = run(["-f", "EUC-KR", "-t", "UCS-4BE", "--check", "in"], cwd=self.path)
-        with open(self.path / "in", "rb") as f:
-            cat = subprocess.Popen(["cat"], stdin=f, stdout=subprocess.PIPE)
-            p = subprocess.run([ICVCONV, "-f", "EUC-KR", "-t", "UCS-4BE", "--check"],
-                               stdin=cat.stdout, capture_output=True, timeout=120)
-            cat.wait()
         want = ("icvconv: in:180001:2 (byte %d): illegal input sequence FF FF\n"
                 "icvconv: in:180001:3 (byte %d): incomplete character at end of input: B0\n"
                 % (len(data) - 3, len(data) - 1))
-        self.assertEqual(from_file[2].splitlines(True)[:2], want.splitlines(True))
-        self.assertEqual(p.stderr.decode().replace("standard input", "in").splitlines(True)[:2],
+        args = ["-f", "EUC-KR", "-t", "UCS-4BE", "--check"]
+        self.assertEqual(run(args + ["in"], cwd=self.path)[2].splitlines(True)[:2],
                          want.splitlines(True))
+        for tmpdir in (str(self.path), str(self.path / "none")):
+            with self.subTest(tmpdir=tmpdir), open(self.path / "in", "rb") as f:
+                cat = subprocess.Popen(["cat"], stdin=f, stdout=subprocess.PIPE)
+                p = subprocess.run([ICVCONV] + args, stdin=cat.stdout, capture_output=True,
+                                   timeout=120, env=dict(os.environ, TMPDIR=tmpdir))
+                cat.wait()
+                self.assertEqual(p.stderr.decode().replace("standard input", "in")
+                                 .splitlines(True)[:2], want.splitlines(True))
+                self.assertEqual(os.listdir(self.path), ["in"])  # nothing left behind
+        # Converting, the same bytes through a pipe as from the file.
+        with open(self.path / "in", "rb") as f:
+            cat = subprocess.Popen(["cat"], stdin=f, stdout=subprocess.PIPE)
+            p = subprocess.run([ICVCONV, "-f", "EUC-KR", "-t", "UTF-8", "--illegal=subst"],
+                               stdin=cat.stdout, capture_output=True, timeout=120)
+            cat.wait()
+        self.assertEqual(p.stdout, run(["-f", "EUC-KR", "-t", "UTF-8", "--illegal=subst", "in"],
+                                       cwd=self.path)[1])
 
 
 if __name__ == "__main__":

@@ -27,7 +27,8 @@ enum exit_status { EXIT_CLEAN = 0, EXIT_BAD_INPUT = 1, EXIT_TROUBLE = 2 };
 // program keeps the library's folder whatever is asked.
 bool choose_module_dir(const options &opt) {
     if (!opt.module_dir.empty()) {
-        if (icv_set_module_dir(opt.module_dir.c_str()) == 0)
+        // A set-user-ID program keeps the library's folder (EPERM).
+        if (icv_set_module_dir(opt.module_dir.c_str()) == 0 || errno == EPERM)
             return true;
         fprintf(stderr, "icvconv: --module-dir %s: %s\n", opt.module_dir.c_str(), strerror(errno));
         return false;

@@ -287,6 +287,34 @@ class Characters(Tmp):
                          len(lacking))
 
 
+class EscapeLookalikes(Tmp):
+    """Text that already looks like an escape is pointed out once, in any
+    source encoding: found by the prefix's bytes, confirmed by a decoder."""
+
+    WARNING = ("icvconv: in:%s: the input already holds text that looks like a hex escape; "
+               "a later %s cannot tell it from one written for %s\n")
+
+    def test_in_every_source_encoding(self):
+        cases = [
+            ("UCS-4BE", "EUC-KR", ucs4("가\nxIL--4fIL--41"), ["--illegal=hex"],
+             self.WARNING % ("2:2 (byte 12)", "--unhex", "illegal input")),
+            ("UTF-8", "EUC-KR", "😀 NI--F0".encode(), ["--nonid=hex", "-s"],
+             self.WARNING % ("1:3 (byte 5)", "--unhex-nonid", "a character EUC-KR lacks")),
+            # In ISO-2022-KR the same bytes between SO and SI are pairs, no
+            # text: only the ones after SI are pointed out.
+            ("ISO-2022-KR", "UTF-8", DESIGNATOR + SO + b"IL--41" + SI + b"IL--41",
+             ["--illegal=hex", "-s"],
+             self.WARNING % ("1:4 (byte 12)", "--unhex", "illegal input")),
+            ("EUC-KR", "UTF-8", b"IL-4 IL--4", ["--illegal=hex"], ""),  # no digits, no escape
+        ]
+        for src, dst, data, args, warning in cases:
+            with self.subTest(src=src):
+                self.file("in", data)
+                status, _, err = run(["-f", src, "-t", dst] + args + ["in"], cwd=self.path)
+                self.assertEqual([l + "\n" for l in err.splitlines() if "looks like" in l],
+                                 [warning] if warning else [])
+
+
 class CP949Hint(Tmp):
     def test_said_once_where_cp949_reads_the_sequence(self):
         cases = [

@@ -21,8 +21,6 @@ bool decoder::open(const std::string &from, unsigned flags, std::string &error) 
             error = "cannot set the flags of a decoder";
         return false;
     }
-    window_.resize(WINDOW);
-    out_.resize(4 * WINDOW);
     return true;
 }
 
@@ -37,6 +35,10 @@ void decoder::restart() {
 // The bytes from where the decoder stands up to `limit`, as far as the
 // window holds them.
 bool decoder::load(const input_history &h, uint64_t limit, const unsigned char *&p, size_t &n) {
+    if (window_.empty()) { // only a decoder that is asked something needs room
+        window_.resize(WINDOW);
+        out_.resize(4 * WINDOW);
+    }
     uint64_t off = at_.offset;
     uint64_t window_end = window_at_ + window_len_;
     bool inside = off >= window_at_ && off < window_end;

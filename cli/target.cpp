@@ -2,6 +2,8 @@
 
 #include <errno.h>
 
+#include <algorithm>
+
 namespace {
 
 // Codes asked about in one call; the room is ample for what any target
@@ -23,13 +25,11 @@ std::vector<unsigned char> ucs4be_bytes(const uint32_t *codes, size_t n) {
 }
 
 bool target_writer::open(const std::string &to, std::string &error) {
-    if (!cd_.open(to, "UCS-4BE", error))
-        return false;
-    out_.resize(64 * PIECE);
-    return true;
+    return cd_.open(to, "UCS-4BE", error);
 }
 
 size_t target_writer::missing(const unsigned char *ucs4, size_t n) {
+    out_.resize(64 * PIECE);
     cd_.set_flags(0);
     size_t lacking = 0;
     while (n >= 4) {
@@ -61,6 +61,7 @@ size_t target_writer::missing(const uint32_t *codes, size_t n) {
 }
 
 std::string target_writer::bytes_of(const std::vector<uint32_t> &codes, unsigned flags) {
+    out_.resize(std::max(out_.size(), 64 * codes.size() + 64));
     std::vector<unsigned char> b = ucs4be_bytes(codes.data(), codes.size());
     cd_.set_flags(flags);
     conversion::result r = cd_.convert(b.data(), b.size(), out_.data(), out_.size());

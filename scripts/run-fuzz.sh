@@ -7,13 +7,13 @@ seconds=${1:-60}
 bash scripts/ensure-deps.sh libclang-rt-14-dev
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DICV_BUILD_TESTS=OFF \
   -DICV_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build build-fuzz --target fuzz_convert fuzz_stream fuzz_modules
+cmake --build build-fuzz --target fuzz_convert fuzz_stream fuzz_modules fuzz_chain
 cmake -S . -B build-fuzz-msan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DICV_BUILD_TESTS=OFF \
   -DICV_FUZZ_MSAN=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-fuzz-msan --target fuzz_msan
 # target, build folder, seed corpus
 for run in "convert build-fuzz convert" "stream build-fuzz stream" "msan build-fuzz-msan convert" \
-    "modules build-fuzz modules"; do
+    "modules build-fuzz modules" "chain build-fuzz chain"; do
   set -- $run
   work=$(mktemp -d)
   cp -r fuzz/corpus/$3/. "$work/"

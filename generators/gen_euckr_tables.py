@@ -2,7 +2,7 @@
 """Generate both EUC-KR mapping tables from generators/data/euc_kr_codec.txt:
 
   encodings/EUC-KR/euc2uni_tbl.h    {EUC-KR inc, Unicode value} by inc
-  encodings/EUC-KR/uni2euc_tbl.cpp  {Unicode value, EUC-KR inc} by value,
+  encodings/EUC-KR/uni2euc_tbl.h    {Unicode value, EUC-KR inc} by value,
                                     the exact inverse of the first
 
 The dump lists what Python's euc_kr codec decodes.  Two sets of rows are
@@ -67,16 +67,16 @@ def reverse_table(pairs: dict) -> str:
     inverse = {ucs: inc for inc, ucs in pairs.items()}
     out = [HEADER, "// The full reverse table: {Unicode value, EUC-KR inc}, strictly ascending by\n"
            "// Unicode value, the exact inverse of euc2uni_tbl.\n\n",
-           '#include "uni2euc.h"\n\n',
-           "const unsigned UNI2EUC_TBL_LEN = %d;\n\n" % len(inverse),
-           "const uint32_t uni2euc_tbl[][2] = {\n"]
+           "#ifndef UNI2EUC_TBL_H\n#define UNI2EUC_TBL_H\n\n#include <stdint.h>\n\n",
+           "inline constexpr unsigned UNI2EUC_TBL_LEN = %d;\n\n" % len(inverse),
+           "inline constexpr uint32_t uni2euc_tbl[UNI2EUC_TBL_LEN][2] = {\n"]
     block = None
     for ucs in sorted(inverse):
         if ucs >> 8 != block:
             block = ucs >> 8
             out.append("    // U+%02Xxx\n" % block)
         out.append("    {0x%04X, 0x%04X},\n" % (ucs, inverse[ucs]))
-    out.append("};\n")
+    out.append("};\n\n#endif\n")
     return "".join(out)
 
 
@@ -94,7 +94,7 @@ def main() -> None:
         sys.exit("a Unicode value occurs twice")
     # Both tables are written from the same pairs in the same run.
     (outdir / "euc2uni_tbl.h").write_text(forward_table(pairs))
-    (outdir / "uni2euc_tbl.cpp").write_text(reverse_table(pairs))
+    (outdir / "uni2euc_tbl.h").write_text(reverse_table(pairs))
 
 
 if __name__ == "__main__":

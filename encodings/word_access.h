@@ -1,0 +1,45 @@
+#ifndef WORD_ACCESS_H
+#define WORD_ACCESS_H
+
+// Unaligned loads and stores of whole words in a fixed byte order, for the
+// loops that move several bytes of a character at once.  memcpy compiles to
+// one move (or a byte-swapping move where the host order differs).
+
+#include <stdint.h>
+#include <string.h>
+
+inline uint32_t load_be32(const unsigned char *p) {
+    uint32_t w;
+    memcpy(&w, p, 4);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    w = __builtin_bswap32(w);
+#endif
+    return w;
+}
+
+inline uint16_t load_be16(const unsigned char *p) {
+    uint16_t w;
+    memcpy(&w, p, 2);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    w = __builtin_bswap16(w);
+#endif
+    return w;
+}
+
+// The low byte of `w` goes first.
+inline void store_le16(unsigned char *p, uint32_t w) {
+    uint16_t v = (uint16_t)w;
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap16(v);
+#endif
+    memcpy(p, &v, 2);
+}
+
+inline void store_le32(unsigned char *p, uint32_t w) {
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    w = __builtin_bswap32(w);
+#endif
+    memcpy(p, &w, 4);
+}
+
+#endif

@@ -42,4 +42,15 @@ inline void store_le32(unsigned char *p, uint32_t w) {
     memcpy(p, &w, 4);
 }
 
+// The inc of a character of one byte or a pair (0x01-0x7F, 0x8141-0xFEFE)
+// as its bytes in writing order, the first in the low 8 bits: one
+// little-endian 16-bit store writes a pair.
+constexpr uint16_t inc_bytes_in_order(uint32_t inc) {
+    return (uint16_t)(inc < 0x100 ? inc : (inc >> 8) | (inc & 0xFF) << 8);
+}
+
+// How many bytes such a value stands for: 1 below 0x100, else 2.  Written
+// as arithmetic, so that a loop does not branch on the kind of character.
+constexpr unsigned bytes_in_order_len(uint32_t bytes) { return 1 + ((bytes + 0xFF00) >> 16); }
+
 #endif

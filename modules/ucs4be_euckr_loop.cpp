@@ -69,7 +69,7 @@ struct ucs4be_euckr_ops : generic_ops {
                 if (bytes == 0)
                     break;
                 store_le16(o, bytes);
-                o += 1 + (bytes > 0xFF);
+                o += bytes_in_order_len(bytes);
             }
             window.restore(o);
             in += 4 * k;
@@ -81,7 +81,7 @@ struct ucs4be_euckr_ops : generic_ops {
         // The tail, one unit at a time, each written exactly.
         while (end - in >= 4) {
             uint32_t bytes = EUCKR_REVERSE_INDEX.lookup(load_be32(in));
-            size_t len = 1 + (bytes > 0xFF);
+            size_t len = bytes_in_order_len(bytes);
             if (bytes == 0 || room < len)
                 break;
             out[0] = (unsigned char)bytes;

@@ -15,11 +15,7 @@
 #include "bmp_index.h"
 #include "euckr_user_area.h"
 #include "uni2euc_tbl.h"
-
-// An inc (0x01-0x7F, or a pair) as the bytes in writing order.
-constexpr uint16_t inc_bytes_in_order(uint32_t inc) {
-    return (uint16_t)(inc < 0x100 ? inc : (inc >> 8) | (inc & 0xFF) << 8);
-}
+#include "word_access.h"
 
 constexpr bmp_flat make_euckr_reverse_flat() {
     bmp_flat flat{};

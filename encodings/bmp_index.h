@@ -27,8 +27,7 @@ constexpr unsigned bmp_blocks_used(const bmp_flat &flat) {
     return used;
 }
 
-template <unsigned Blocks>
-struct bmp_index {
+template <unsigned Blocks> struct bmp_index {
     // The first value of each high byte's block; entry 256 stands for every
     // code above the BMP.
     uint16_t block_start[257];
@@ -46,8 +45,7 @@ struct bmp_index {
     }
 };
 
-template <unsigned Blocks>
-constexpr bmp_index<Blocks> fold_bmp(const bmp_flat &flat) {
+template <unsigned Blocks> constexpr bmp_index<Blocks> fold_bmp(const bmp_flat &flat) {
     static_assert(Blocks * 256 <= 0x10000, "block offsets are 16 bits");
     bmp_index<Blocks> index{};
     unsigned next = 1; // block 0 is the zeros
@@ -63,6 +61,19 @@ constexpr bmp_index<Blocks> fold_bmp(const bmp_flat &flat) {
         ++next;
     }
     return index;
+}
+
+// The flat values themselves, for vector loops that gather them: two
+// values more, so that a 32-bit gather at U+FFFF stays inside.
+struct bmp_gather_table {
+    uint16_t value[0x10000 + 2];
+};
+
+constexpr bmp_gather_table gather_table_of(const bmp_flat &flat) {
+    bmp_gather_table t{};
+    for (unsigned code = 0; code < 0x10000; ++code)
+        t.value[code] = flat.value[code];
+    return t;
 }
 
 #endif

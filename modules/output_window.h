@@ -12,8 +12,7 @@
 #include <stddef.h>
 #include <string.h>
 
-template <size_t Size>
-struct output_window {
+template <size_t Size> struct output_window {
     static constexpr size_t OVERRUN = 4; // the most a store runs past a character
     unsigned char saved[Size];
     const unsigned char *base = nullptr;
@@ -24,9 +23,7 @@ struct output_window {
         memcpy(saved, o, Size);
     }
     // The block wrote [base, o) and overran it by less than OVERRUN bytes.
-    void restore(unsigned char *o) const {
-        memcpy(o, saved + (o - base), OVERRUN);
-    }
+    void restore(unsigned char *o) const { memcpy(o, saved + (o - base), OVERRUN); }
     // Characters of a block may write up to here.
     static constexpr size_t usable() { return Size - OVERRUN; }
 };

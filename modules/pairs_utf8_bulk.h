@@ -27,8 +27,7 @@ inline uint32_t pair_form_key(uint32_t key) {
     return key & (0xFF00u | (pair & 0xFFu));
 }
 
-template <const utf8_form_table &Forms>
-void pairs_to_utf8_bulk(generic_state *st, cursor &c) {
+template <const utf8_form_table &Forms> void pairs_to_utf8_bulk(generic_state *st, cursor &c) {
     const unsigned char *in = c.in;
     const unsigned char *const end = c.in + c.in_left;
     unsigned char *out = c.out;

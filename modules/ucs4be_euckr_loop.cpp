@@ -49,8 +49,8 @@ struct ucs4be_euckr_ops : generic_ops {
             const __m128i not_ascii = _mm_set1_epi32((int)0x80FFFFFFu); // first bytes in memory low
             __m128i bad = zero;
             for (int k = 0; k < 4; ++k)
-                bad = _mm_or_si128(bad, _mm_or_si128(_mm_and_si128(v[k], not_ascii),
-                                                     _mm_cmpeq_epi32(v[k], zero)));
+                bad = _mm_or_si128(
+                    bad, _mm_or_si128(_mm_and_si128(v[k], not_ascii), _mm_cmpeq_epi32(v[k], zero)));
             if (_mm_movemask_epi8(_mm_cmpeq_epi8(bad, zero)) == 0xFFFF) {
                 __m128i lo = _mm_packs_epi32(_mm_srli_epi32(v[0], 24), _mm_srli_epi32(v[1], 24));
                 __m128i hi = _mm_packs_epi32(_mm_srli_epi32(v[2], 24), _mm_srli_epi32(v[3], 24));

@@ -39,8 +39,7 @@ inline uint32_t utf8_char_bytes(const Keyed &index, const unsigned char *in, siz
     return index.lookup(x);
 }
 
-template <const auto &Index>
-void utf8_to_pairs_bulk(generic_state *st, cursor &c) {
+template <const auto &Index> void utf8_to_pairs_bulk(generic_state *st, cursor &c) {
     const unsigned char *in = c.in;
     const unsigned char *const end = c.in + c.in_left;
     unsigned char *out = c.out;
@@ -69,9 +68,9 @@ void utf8_to_pairs_bulk(generic_state *st, cursor &c) {
             if (k)
                 v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 16 * k));
             // 0x80-0xBF are the bytes below 0xC0 as signed bytes.
-            continuation |= (uint64_t)(uint32_t)_mm_movemask_epi8(
-                                _mm_cmplt_epi8(v[k], first_non_continuation))
-                            << 16 * k;
+            continuation |=
+                (uint64_t)(uint32_t)_mm_movemask_epi8(_mm_cmplt_epi8(v[k], first_non_continuation))
+                << 16 * k;
         }
         uint64_t starts = ~continuation;
         if ((starts & 1) == 0)

@@ -23,8 +23,7 @@ struct utf8_form_table {
 
 // The forms of the values of a two-byte-keyed index of BMP codes (0 stays
 // 0: no character).
-template <class Index>
-constexpr utf8_form_table utf8_forms_of(const Index &index) {
+template <class Index> constexpr utf8_form_table utf8_forms_of(const Index &index) {
     utf8_form_table t{};
     for (unsigned key = 0; key < 0x10000; ++key)
         t.form[key] = index.ucs[key] ? utf8_bmp_form(index.ucs[key]) : 0;

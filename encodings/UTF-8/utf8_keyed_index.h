@@ -27,7 +27,10 @@ inline constexpr struct utf8_lead_table {
     uint8_t shift[256]; // aligns the character's bytes in a big-endian word
     constexpr utf8_lead_table() : len{}, shift{} {
         for (unsigned b = 0; b < 256; ++b) {
-            unsigned n = b >= 0x01 && b < 0x80 ? 1 : b >= 0xC2 && b < 0xE0 ? 2 : b >= 0xE0 && b < 0xF0 ? 3 : 0;
+            unsigned n = b >= 0x01 && b < 0x80   ? 1
+                         : b >= 0xC2 && b < 0xE0 ? 2
+                         : b >= 0xE0 && b < 0xF0 ? 3
+                                                 : 0;
             len[b] = (uint8_t)n;
             shift[b] = (uint8_t)(n ? 32 - 8 * n : 0);
         }
@@ -59,8 +62,7 @@ constexpr unsigned utf8_keyed_blocks(const bmp_flat &flat) {
     return used;
 }
 
-template <unsigned Blocks>
-struct utf8_keyed_index {
+template <unsigned Blocks> struct utf8_keyed_index {
     static constexpr unsigned KEY1_COUNT = 0x3F80;
     uint16_t block_start[KEY1_COUNT];
     // Zeros, ASCII, the blocks, and 64 more zeros, so that a key2 of up to

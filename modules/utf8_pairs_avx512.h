@@ -9,8 +9,7 @@
 // distance to the next start, no overlong form) and decoded in 16-bit lanes.
 // ASCII needs no lookup; the codes of the other characters, at most sixteen
 // a block, are compressed together, moved to general registers and looked up
-// one by one in the mapping's flat table (two gathers cost more on CPUs that
-// split them into loads), then expanded back.  The characters before the
+// one by one in the mapping's flat table, then expanded back.  The characters before the
 // first that fails are compressed into the output and stored under a mask,
 // so that not a byte past them is touched.  A failing character is left
 // where it is: to the baseline step, which hands it to a full turn of the
@@ -62,14 +61,31 @@ struct constants {
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
-// Four codes of a 64-bit word looked up at once.
+// Sixteen codes looked up one by one, in general registers: they leave the
+// vector in 64-bit pieces, their values come back inserted word by word
+// (a vector stored to memory is not read back in pieces without waiting,
+// and two gathers cost as much).
 template <const bmp_gather_table &Table>
-__attribute__((target(LOOP_TARGET_AVX512_VBMI2), always_inline)) inline uint64_t
-look_up_four(uint64_t codes) {
-    return (uint64_t)Table.value[codes & 0xFFFF] |
-           (uint64_t)Table.value[codes >> 16 & 0xFFFF] << 16 |
-           (uint64_t)Table.value[codes >> 32 & 0xFFFF] << 32 |
-           (uint64_t)Table.value[codes >> 48] << 48;
+__attribute__((target(LOOP_TARGET_AVX512_VBMI2), always_inline)) inline __m256i
+look_up_sixteen(__m256i codes) {
+    __m128i c0 = _mm256_castsi256_si128(codes), c1 = _mm256_extracti128_si256(codes, 1);
+    uint64_t q[4] = {(uint64_t)_mm_cvtsi128_si64(c0), (uint64_t)_mm_extract_epi64(c0, 1),
+                     (uint64_t)_mm_cvtsi128_si64(c1), (uint64_t)_mm_extract_epi64(c1, 1)};
+    // Two chains of insertions, so that each waits on half as many.
+    __m128i r0 = _mm_cvtsi32_si128(Table.value[q[0] & 0xFFFF]);
+    __m128i r1 = _mm_cvtsi32_si128(Table.value[q[2] & 0xFFFF]);
+#define ICV_INSERT(lane, word, shift)                                                              \
+    r0 = _mm_insert_epi16(r0, Table.value[q[word] >> (shift)&0xFFFF], lane);                       \
+    r1 = _mm_insert_epi16(r1, Table.value[q[word + 2] >> (shift)&0xFFFF], lane)
+    ICV_INSERT(1, 0, 16);
+    ICV_INSERT(2, 0, 32);
+    ICV_INSERT(3, 0, 48);
+    ICV_INSERT(4, 1, 0);
+    ICV_INSERT(5, 1, 16);
+    ICV_INSERT(6, 1, 32);
+    ICV_INSERT(7, 1, 48);
+#undef ICV_INSERT
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(r0), r1, 1);
 }
 
 template <const bmp_gather_table &Table>
@@ -141,14 +157,8 @@ __attribute__((target(LOOP_TARGET_AVX512_VBMI2))) void utf8_to_pairs_avx512(gene
         wide = _bzhi_u32(wide, meant);
 
         // Surrogates and codes the target lacks find 0.
-        __m512i wide_codes = _mm512_maskz_compress_epi16(wide, code);
-        __m128i q01 = _mm512_castsi512_si128(wide_codes);
-        __m128i q23 = _mm512_extracti32x4_epi32(wide_codes, 1);
         __m256i found =
-            _mm256_set_epi64x((long long)look_up_four<Table>((uint64_t)_mm_extract_epi64(q23, 1)),
-                              (long long)look_up_four<Table>((uint64_t)_mm_cvtsi128_si64(q23)),
-                              (long long)look_up_four<Table>((uint64_t)_mm_extract_epi64(q01, 1)),
-                              (long long)look_up_four<Table>((uint64_t)_mm_cvtsi128_si64(q01)));
+            look_up_sixteen<Table>(_mm512_castsi512_si256(_mm512_maskz_compress_epi16(wide, code)));
         __m512i bytes = _mm512_mask_expand_epi16(code, wide, _mm512_castsi256_si512(found));
         kept &= _mm512_test_epi16_mask(bytes, bytes);
 

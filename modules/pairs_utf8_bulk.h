@@ -19,31 +19,24 @@
 #include <emmintrin.h>
 #endif
 
-// The table key of the character that begins with the two bytes `key`: a
-// pair keys itself, an ASCII byte its row's first entry (whatever follows
-// it), so that ASCII takes 128 entries of the table, not 32,768.
-inline uint32_t pair_form_key(uint32_t key) {
-    uint32_t pair = 0u - (key >> 15); // all ones for a high first byte
-    return key & (0xFF00u | (pair & 0xFFu));
-}
-
 template <const utf8_form_table &Forms> void pairs_to_utf8_bulk(generic_state *st, cursor &c) {
     const unsigned char *in = c.in;
     const unsigned char *const end = c.in + c.in_left;
     unsigned char *out = c.out;
     size_t room = c.out_left;
     output_window<64> window;
-    // A block's characters: at most one ASCII byte and sixteen pairs of
-    // three bytes, the last one ending past the block.
-    static_assert(1 + 16 * 3 <= output_window<64>::usable());
+    // Sixteen characters a block, whatever their kind, so that the loop over
+    // them always ends at the same count: at most 48 bytes of output, and
+    // their starts within the first 33 bytes of the 48 whose kinds are known.
+    constexpr int BLOCK_CHARS = 16;
+    static_assert(3 * BLOCK_CHARS <= output_window<64>::usable());
 
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    // 33 readable bytes: a pair may begin at the block's last byte.
-    while (end - in >= 33 && room >= sizeof window.saved) {
+    while (end - in >= 48 && room >= sizeof window.saved) {
         __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
         __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 16));
-        uint32_t high = (uint32_t)_mm_movemask_epi8(v0) | (uint32_t)_mm_movemask_epi8(v1) << 16;
+        uint64_t high = (uint32_t)_mm_movemask_epi8(v0) | (uint32_t)_mm_movemask_epi8(v1) << 16;
         if (high == 0 && (_mm_movemask_epi8(_mm_cmpeq_epi8(v0, zero)) |
                           _mm_movemask_epi8(_mm_cmpeq_epi8(v1, zero))) == 0) {
             // 32 ASCII bytes are their own UTF-8.
@@ -54,14 +47,19 @@ template <const utf8_form_table &Forms> void pairs_to_utf8_bulk(generic_state *s
             room -= 32;
             continue;
         }
-        uint32_t leads;
-        uint32_t starts = pair_block_starts(high, &leads);
+        high |= (uint64_t)(uint32_t)_mm_movemask_epi8(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 32)))
+                << 32;
+        uint64_t leads;
+        uint64_t starts = pair_block_starts(high, &leads);
         window.save(out);
         unsigned char *o = out;
-        while (starts) {
-            unsigned pos = (unsigned)__builtin_ctz(starts);
+        for (int k = 0; k < BLOCK_CHARS; ++k) {
+            unsigned pos = (unsigned)__builtin_ctzll(starts);
             starts &= starts - 1;
-            uint32_t form = Forms.form[pair_form_key(load_be16(in + pos))];
+            // An ASCII byte keys its row, whatever follows it: every entry of
+            // the row holds its form.
+            uint32_t form = Forms.form[load_be16(in + pos)];
             if (form == 0) {
                 window.restore(o);
                 room -= (size_t)(o - out);
@@ -75,7 +73,7 @@ template <const utf8_form_table &Forms> void pairs_to_utf8_bulk(generic_state *s
         window.restore(o);
         room -= (size_t)(o - out);
         out = o;
-        in += 32 + (leads >> 31);
+        in += __builtin_ctzll(starts);
     }
 #endif
     // The tail, one character at a time, each written exactly.

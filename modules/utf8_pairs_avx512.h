@@ -101,8 +101,8 @@ __attribute__((target(LOOP_TARGET_AVX512_VBMI2))) void utf8_to_pairs_avx512(gene
     const __m512i zero = _mm512_setzero_si512();
     constants k;
 
-    // Three loads of 64 bytes; at most 32 characters a block, two bytes each.
-    while (end - in >= 66 && room >= 64) {
+    // A load of 64 bytes; at most 32 characters a block, two bytes each.
+    while (end - in >= 64 && room >= 64) {
         k.keep_in_registers();
         __m512i v0 = _mm512_loadu_si512(in);
         if ((_mm512_movepi8_mask(v0) | _mm512_testn_epi8_mask(v0, v0)) == 0) {
@@ -117,9 +117,12 @@ __attribute__((target(LOOP_TARGET_AVX512_VBMI2))) void utf8_to_pairs_avx512(gene
             break; // a stray continuation byte: a turn's
         __m512i position = _mm512_mask_compress_epi8(k.sixty_four, starts, iota);
         __m512i length = _mm512_sub_epi8(_mm512_permutexvar_epi8(next, position), position);
-        __m512i b0 = _mm512_maskz_compress_epi8(starts, v0);
-        __m512i b1 = _mm512_maskz_compress_epi8(starts, _mm512_loadu_si512(in + 1));
-        __m512i b2 = _mm512_maskz_compress_epi8(starts, _mm512_loadu_si512(in + 2));
+        // The bytes at each start and the two after it (past the block they
+        // wrap around, for characters that are not meant for it anyway).
+        __m512i b0 =
+            _mm512_maskz_permutexvar_epi8(_bzhi_u64(~0ull, _mm_popcnt_u64(starts)), position, v0);
+        __m512i b1 = _mm512_permutexvar_epi8(_mm512_add_epi8(position, k.one), v0);
+        __m512i b2 = _mm512_permutexvar_epi8(_mm512_add_epi8(position, k.two), v0);
 
         // What each lead promises: 1 for 0x01-0x7F, 2 for 0xC2-0xDF, 3 for
         // 0xE0-0xEF, nothing for the rest (U+0000 and four-byte leads among

@@ -1,6 +1,7 @@
 // The module as shipped, with its specialised loop, and the build forced
 // onto the engine's generic loop must agree on everything a caller sees:
-// results, errno, where both pointers stop, and every byte written.
+// results, errno, where both pointers stop, and every byte written; and
+// both must agree with the reference model.
 
 #include <dlfcn.h>
 #include <errno.h>
@@ -10,17 +11,42 @@
 #include <string>
 #include <vector>
 
+#include "model_api.h"
 #include "module_api.h"
 
 namespace {
 
+void add_mapped_pairs(std::string &s, std::mt19937 &rng, int count) {
+    const uint16_t *pairs;
+    size_t n = ref_mapped_pairs(&pairs), at = rng() % n;
+    for (int k = 0; k < count; ++k) {
+        uint16_t code = pairs[(at + (size_t)k) % n];
+        s += (char)(code >> 8);
+        s += (char)code;
+    }
+}
+
 // Random EUC-KR-ish text: mostly valid characters, runs of ASCII long
-// enough for the wide path, and some bad, truncated and unmapped bytes.
+// enough for the wide path, runs of pairs from anywhere in the table long
+// enough for the all-pair blocks, blocks that change kind every few bytes,
+// and some bad, truncated and unmapped bytes.
 std::string random_text(std::mt19937 &rng) {
     std::string s;
     int n = (int)(rng() % 200);
     for (int i = 0; i < n; ++i) {
-        switch (rng() % 9) {
+        switch (rng() % 12) {
+        case 9:
+            add_mapped_pairs(s, rng, 17 + (int)(rng() % 40));
+            break;
+        case 10:
+            s += std::string(32 * (1 + rng() % 3), (char)('a' + rng() % 26));
+            break;
+        case 11:
+            for (int k = 0, ascii = (int)(rng() % 4), pairs = 1 + (int)(rng() % 4); k < 8; ++k) {
+                s += std::string((size_t)ascii, 'q');
+                add_mapped_pairs(s, rng, pairs);
+            }
+            break;
         case 0:
             s += std::string(rng() % 40, (char)('a' + rng() % 26));
             break;
@@ -97,27 +123,26 @@ trace run(const module_api &m, uint32_t flags, const std::string &text, size_t i
 
 TEST(Instances, AgreeOnRandomInputFlagsAndRoom) {
     module_api fast = module_api::load(ICV_MODULE_PATH),
-               generic = module_api::load(ICV_GENERIC_MODULE_PATH);
+               generic = module_api::load(ICV_GENERIC_MODULE_PATH), model = model_api();
     const uint32_t flag_sets[] = {0, ICVF_DROP_ILLEGAL, ICVF_SUBST_ILLEGAL, ICVF_HEX_ILLEGAL,
                                   ICVF_UNHEX_ILLEGAL, ICVF_SUBST_ILLEGAL | ICVF_UNHEX_ILLEGAL};
     const size_t steps[] = {1, 3, 7, 64, 4096};
     std::mt19937 rng(99);
-    int compared = 0;
     for (int round = 0; round < 300; ++round) {
         std::string text = random_text(rng);
         uint32_t flags = flag_sets[rng() % 6];
         size_t in_step = steps[rng() % 5], out_step = 4 * steps[rng() % 5] + rng() % 4;
-        ASSERT_EQ(run(fast, flags, text, in_step, out_step),
-                  run(generic, flags, text, in_step, out_step))
-            << "round " << round << " flags " << flags;
-        ++compared;
+        trace expected = run(model, flags, text, in_step, out_step);
+        ASSERT_EQ(run(fast, flags, text, in_step, out_step), expected)
+            << "shipped module, round " << round << " flags " << flags;
+        ASSERT_EQ(run(generic, flags, text, in_step, out_step), expected)
+            << "generic loop, round " << round << " flags " << flags;
     }
-    EXPECT_EQ(compared, 300);
 }
 
 TEST(Instances, AgreeOnOneShotConversions) {
     module_api fast = module_api::load(ICV_MODULE_PATH),
-               generic = module_api::load(ICV_GENERIC_MODULE_PATH);
+               generic = module_api::load(ICV_GENERIC_MODULE_PATH), model = model_api();
     std::mt19937 rng(5);
     for (int round = 0; round < 300; ++round) {
         std::string text = random_text(rng);
@@ -135,6 +160,14 @@ TEST(Instances, AgreeOnOneShotConversions) {
         ASSERT_EQ(in_a, in_b);
         ASSERT_EQ(out_a, out_b);
         ASSERT_EQ(a, b);
+        std::string c(room, '\x5A');
+        size_t in_c = text.size(), out_c = room;
+        errno = 0;
+        ASSERT_EQ(model.iconvstr(text.data(), &in_c, c.data(), &out_c, flags), ra);
+        ASSERT_EQ(errno, ea);
+        ASSERT_EQ(in_c, in_a);
+        ASSERT_EQ(out_c, out_a);
+        ASSERT_EQ(c, a);
     }
 }
 

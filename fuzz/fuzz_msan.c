@@ -24,7 +24,7 @@
         }                                                                           \
     } while (0)
 
-enum { MAX_TEXT = 16384, PLENTY = 24 * MAX_TEXT + 64 };
+enum { MAX_TEXT = 4096, PLENTY = 24 * MAX_TEXT + 64 };
 
 static unsigned char out[PLENTY], model_out[PLENTY];
 

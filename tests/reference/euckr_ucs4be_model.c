@@ -78,11 +78,17 @@ typedef struct unit {
     size_t len;
 } unit;
 
+/* UCS-4BE: four bytes, most significant first. */
+static void put_code(unsigned char *at, uint32_t code) {
+    at[0] = (unsigned char)(code >> 24);
+    at[1] = (unsigned char)(code >> 16);
+    at[2] = (unsigned char)(code >> 8);
+    at[3] = (unsigned char)code;
+}
+
 static void add_code(unit *u, uint32_t code) {
-    u->bytes[u->len++] = (unsigned char)(code >> 24);
-    u->bytes[u->len++] = (unsigned char)(code >> 16);
-    u->bytes[u->len++] = (unsigned char)(code >> 8);
-    u->bytes[u->len++] = (unsigned char)code;
+    put_code(u->bytes + u->len, code);
+    u->len += 4;
 }
 
 static void add_text(unit *u, const char *text) {
@@ -180,9 +186,7 @@ static enum escape_step escape(ref_state *s, const unsigned char **p, size_t *le
     if ((size_t)cut * 4 > *room)
         return NO_ROOM;
     for (int i = 0; i < cut; ++i) {
-        unit u = {{0}, 0};
-        add_code(&u, s->pending[i]);
-        memcpy(*o, u.bytes, 4);
+        put_code(*o, s->pending[i]);
         *o += 4;
         *room -= 4;
     }
@@ -270,9 +274,7 @@ size_t ref_reset(ref_state *s, unsigned char **out, size_t *out_left, int *err) 
             return (size_t)-1;
         }
         for (int i = 0; i < s->npending; ++i) {
-            unit u = {{0}, 0};
-            add_code(&u, s->pending[i]);
-            memcpy(*out, u.bytes, 4);
+            put_code(*out, s->pending[i]);
             *out += 4;
             *out_left -= 4;
         }

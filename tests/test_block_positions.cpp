@@ -24,7 +24,8 @@ struct layout {
 };
 
 const layout LAYOUTS[] = {
-    {"all-pair blocks, slots 0-15", 0, 16, 0, 16},
+    // 32 shifts: every slot of a block twice as long, too.
+    {"all-pair blocks, slots 0-15", 0, 16, 0, 32},
     {"mixed blocks, pairs at odd offsets 1-31", 1, 16, 0, 16},
     {"mixed blocks, pairs at even offsets 2-30", 2, 15, 0, 15},
     {"mixed blocks, pairs at even offsets 0-28", 0, 15, 2, 15},

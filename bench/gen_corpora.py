@@ -6,13 +6,22 @@
                 some Hanja and symbols
   hangul.euckr  16 MiB of Hangul syllables only
   ascii.euckr   16 MiB of ASCII text
+  damaged.euckr the mixed prose with about 3 bad sequences per KiB: pairs of
+                the unassigned rows 0xAD-0xAF and pairs with a bad second
+                byte, which every converter skips as two bytes
+  cpython.euckr CPython's own EUC-KR test text (test/cjkencodings/euc_kr.txt
+                of the running python) repeated to the size; left out, with
+                a message, when that python has no test package
 
 usage: python3 bench/gen_corpora.py OUTDIR [MiB]
-No text is downloaded: every character comes from the codec's own table.
+No text is downloaded: every character comes from the codec's own table or
+from files of the running python.
 """
 import pathlib
 import random
 import sys
+
+BAD_PER_KIB = 3
 
 SEED = 20261220
 
@@ -92,10 +101,56 @@ def main():
     def ascii_token():
         return ascii_text[rng.randint(0, 20):]
 
+    texts = {}
     for name, make in (("mixed", mixed_token), ("hangul", hangul_token), ("ascii", ascii_token)):
+        texts[name] = fill(size, make)
+    texts["damaged"] = damage(texts["mixed"], rng)
+    cpython = cpython_text()
+    if cpython is None:
+        print("no test/cjkencodings/euc_kr.txt in this python: cpython.euckr left out",
+              file=sys.stderr)
+    else:
+        texts["cpython"] = cpython * (size // len(cpython))
+    for name, data in texts.items():
         path = out / (name + ".euckr")
-        path.write_bytes(fill(size, make))
+        path.write_bytes(data)
         print(path, path.stat().st_size)
+
+
+def damage(text, rng):
+    """Insert bad sequences at character boundaries, BAD_PER_KIB per KiB."""
+    bad = [bytes([lead, trail]) for lead in (0xAD, 0xAE, 0xAF) for trail in range(0xA1, 0xFF)]
+    bad += [b"\xa1\xa0", b"\xb0\xff", b"\xc7\xa0"]
+    parts, pos, i = [], 0, 0
+    gap = 1024 // BAD_PER_KIB
+    while True:
+        i = min(len(text), pos + rng.randint(gap // 2, gap * 3 // 2))
+        while i < len(text) and not boundary(text, i):
+            i += 1
+        parts.append(text[pos:i])
+        if i >= len(text):
+            break
+        parts.append(rng.choice(bad))
+        pos = i
+    return b"".join(parts)
+
+
+def boundary(text, i):
+    """Whether a character begins at text[i]: an even count of high bytes
+    since the last ASCII byte before it."""
+    j = i
+    while j > 0 and text[j - 1] >= 0x80:
+        j -= 1
+    return (i - j) % 2 == 0
+
+
+def cpython_text():
+    try:
+        import test
+    except ImportError:
+        return None
+    path = pathlib.Path(test.__file__).parent / "cjkencodings" / "euc_kr.txt"
+    return path.read_bytes() if path.is_file() else None
 
 
 if __name__ == "__main__":

@@ -250,6 +250,14 @@ file_result converter::convert(const read_fn &read, const std::string &name, uin
         if (n == 0)
             break;
     }
+    // The end of each file is the end of its text: write what the handle
+    // holds back, which comes before an incomplete last character, and
+    // start the next file afresh.
+    char *o = out_.data();
+    size_t room = out_.size();
+    mod_.iconv(main_, nullptr, nullptr, &o, &room);
+    if (!emit(out_.data(), out_.size() - room))
+        return file_result::trouble;
     if (carry > 0) {
         bad = true;
         note_bad(pos, name, in_.data(), carry, true);
@@ -266,14 +274,7 @@ file_result converter::convert(const read_fn &read, const std::string &name, uin
                 return file_result::trouble;
         }
     }
-    // The end of each file is the end of its text: write what the handle
-    // holds back and start the next file afresh.
-    char *o = out_.data();
-    size_t room = out_.size();
-    mod_.iconv(main_, nullptr, nullptr, &o, &room);
     progress_.finish();
-    if (!emit(out_.data(), out_.size() - room))
-        return file_result::trouble;
     return bad ? file_result::bad_input : file_result::clean;
 }
 

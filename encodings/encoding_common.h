@@ -1,23 +1,38 @@
 #ifndef ENCODING_COMMON_H
 #define ENCODING_COMMON_H
 
-// What the encodings share: the replacement data of their descriptors and
+// What the encodings share: the replacement data of their descriptors
+// (replacement_codes.h, ASCII_REPLACEMENT_SLOTS), the GR94 byte test and
 // the packing of a character's bytes into an inc.
 
+#include <errno.h>
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "generic_iconv.h"
 #include "icv_assert.h"
+#include "replacement_codes.h"
 
-// All ASCII, so each value is at once a UCS-4 code and the EUC-KR inc of the
-// same character: escapes in EUC-KR input compare directly against them.
-inline constexpr uint32_t GENERIC_UCS4_NON_ID_CHARS[1] = {0x3F};
-inline constexpr uint32_t GENERIC_NON_ID_UCS4_REPLACE_PREFIX[4] = {'N', 'I', '-', '-'};
-inline constexpr uint32_t GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX[4] = {'I', 'L', '-', '-'};
+// A byte of the 94-position right half, 0xA1-0xFE: both bytes of a two-byte
+// EUC character.
+constexpr bool is_gr94_byte(unsigned b) { return b >= 0xA1 && b <= 0xFE; }
 
 // 0-15 for "0"-"9", "A"-"F", "a"-"f"; -1 for every other 32-bit value.
 int ascii_hex_to_int(uint32_t inc);
+
+// The first slots of the descriptor of an encoding whose incs of ASCII
+// characters are the character codes: the engine's replacement "?", its
+// "NI--" and "IL--" prefixes, and ASCII hex digits.  The slots that follow
+// stay designated in each descriptor.
+#define ASCII_REPLACEMENT_SLOTS                                                   \
+    .non_id_chars = GENERIC_UCS4_NON_ID_CHARS,                                    \
+    .non_id_chars_len = sizeof GENERIC_UCS4_NON_ID_CHARS,                         \
+    .non_id_prefix = GENERIC_NON_ID_UCS4_REPLACE_PREFIX,                          \
+    .non_id_prefix_len = sizeof GENERIC_NON_ID_UCS4_REPLACE_PREFIX,               \
+    .illegal_prefix = GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,                        \
+    .illegal_prefix_len = sizeof GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,             \
+    .hex_to_int = ascii_hex_to_int
 
 // Bytes -> inc, first byte most significant.  Returns len.
 inline size_t mb_to_inc(const unsigned char *mb, size_t len, uint32_t *inc) {
@@ -36,6 +51,21 @@ inline void inc_to_mb(unsigned char mb[4], size_t *len, uint32_t inc) {
     for (size_t i = 0; i < n; ++i)
         mb[i] = (unsigned char)(inc >> (8 * (n - 1 - i)));
     *len = n;
+}
+
+// The writer of a multibyte encoding whose every inc is a valid character:
+// the inc's bytes, all or nothing.
+inline int output_inc_bytes(generic_state *st, uint32_t inc, unsigned char *out,
+                            size_t outbytesleft) {
+    unsigned char mb[4];
+    size_t len;
+    inc_to_mb(mb, &len, inc);
+    if (len > outbytesleft) {
+        st->error = E2BIG;
+        return 0;
+    }
+    memcpy(out, mb, len);
+    return (int)len;
 }
 
 #endif

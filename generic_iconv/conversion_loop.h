@@ -76,12 +76,11 @@ inline bool map_char(generic_state *st, uint32_t inc, const unsigned char *bytes
     if (Ops::inc_to_ucs4(st, ucs4, &ucs4_len, inc) <= 0)
         goto bad_mapping;
     {
-        int r = Ops::ucs4_to_inc(st, area, ucs4, ucs4_len);
-        if (r <= 0)
+        if (Ops::ucs4_to_inc(st, area, ucs4, ucs4_len) <= 0)
             process_non_identical(st, area, area_len, bytes, (uint32_t)consumed,
                                   ucs4, ucs4_len);
         else
-            *area_len = (size_t)r;
+            *area_len = 4; // one inc
     }
     return true;
 
@@ -110,6 +109,7 @@ inline turn_end one_turn(generic_state *st, cursor &c) {
                 return turn_end::next;
             case scan_outcome::input_used:
             case scan_outcome::no_room:
+            case scan_outcome::cut_short:
                 return turn_end::stop;
             case scan_outcome::no_escape:
                 break;

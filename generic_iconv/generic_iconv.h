@@ -8,7 +8,8 @@
 
 #include <stddef.h>
 #include <stdint.h>
-#include <wchar.h>
+
+#include "icv_flags.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -20,29 +21,10 @@ extern "C" {
 #define ICV_EXPORT
 #endif
 
-/* Conversion flags: bits of generic_state.flags.  Other bits are kept but
- * have no effect. */
-#define ICVF_SKIP_NUL 0x0001u      /* one-shot conversion: drop NUL characters */
-#define ICVF_SUBST_ILLEGAL 0x0002u /* illegal input -> target's replacement */
-#define ICVF_DROP_ILLEGAL 0x0100u  /* illegal input -> nothing */
-#define ICVF_HEX_ILLEGAL 0x0200u   /* illegal input -> "IL--XX" per byte */
-#define ICVF_UNHEX_ILLEGAL 0x0400u /* "IL--XX" in the input -> the raw byte */
-#define ICVF_DROP_NONID 0x0800u    /* unrepresentable character -> nothing */
-#define ICVF_HEX_NONID 0x1000u     /* unrepresentable character -> "NI--XX" */
-#define ICVF_UNHEX_NONID 0x2000u   /* "NI--XX" in the input -> the raw byte */
-#define ICVF_TRANSLIT 0x4000u      /* unrepresentable -> transliteration */
-
-/* Request numbers of _icv_iconvctl. */
-#define ICVCTL_GET_FLAGS 1
-#define ICVCTL_GET_DROP 2
-#define ICVCTL_GET_TRANSLIT 3
-#define ICVCTL_SET_FLAGS 4
-#define ICVCTL_SET_DROP 5
-#define ICVCTL_SET_TRANSLIT 6
-#define ICVCTL_GET_AUX_WORD 7
-
 /* What the open entry points return on failure. */
 #define ICV_FAILURE_HANDLE ((void *)-1)
+
+/* inc: an encoding's own code for one character, in an unsigned 32-bit word. */
 
 /* The inc that stands for "input was used, nothing is to be written". */
 #define GENERIC_NO_CHAR 0xFFFFFFFFu
@@ -103,40 +85,77 @@ typedef struct enc_desc {
     /* Required.  Stores the inc's UCS-4 codes and their length in bytes and
      * returns > 0; <= 0 when the inc has no UCS-4 value (illegal input). */
     int (*inc_to_ucs4)(uint32_t *ucs4, size_t *ucs4_len, uint32_t inc);
-    /* Required.  Stores the target incs of the UCS-4 codes and returns their
-     * length in bytes (> 0); <= 0 when the target has no identical
-     * character (a non-identical character). */
+    /* Required.  Maps one character: the UCS-4 code at ucs4 (ucs4_len, in
+     * bytes, is 4: one code) to one target inc, stored at *inc.  Returns 4,
+     * the length in bytes of that one inc; <= 0, with nothing stored, when
+     * the target has no identical character (a non-identical character).
+     * Every caller reads a result > 0 as exactly one inc stored for exactly
+     * one code. */
     int (*ucs4_to_inc)(uint32_t *inc, const uint32_t *ucs4, size_t ucs4_len);
 } enc_desc;
 
-/* The conversion state: one per handle, allocated zero-filled. */
+/* The conversion state: one per handle, allocated zero-filled; the binding
+ * sets from_enc and to_enc (and any optional binding fields) before
+ * _generic_iconv_open. */
 struct generic_state {
-    int32_t error;              /* errno value of the current call's failure */
-    uint32_t flags;             /* ICVF_* */
-    uint32_t num_non_identical; /* result of a successful conversion call */
-    int from_wchar;             /* source read through read_wchar */
-    int to_wchar;               /* target written through output_wchar */
-    uint32_t aux_word;          /* reported by ICVCTL_GET_AUX_WORD */
+    /* errno value of the failure met in the current call, 0 for none; set
+     * by the encodings' functions and the engine, turned into errno once at
+     * the end of a call. */
+    int32_t error;
+    /* ICVF_* bits; read afresh at every character, so a change between
+     * calls takes effect at the next one. */
+    uint32_t flags;
+    /* Bytes of non-identical characters met in the current call: the
+     * result of a successful call. */
+    uint32_t num_non_identical;
+    /* Set by a binding: the source is read one wide character (a 32-bit
+     * unit) at a time through read_wchar. */
+    int from_wchar;
+    /* Set by a binding: the target is written through output_wchar. */
+    int to_wchar;
+    /* The word ICVCTL_GET_AUX_WORD reports; nothing sets it. */
+    uint32_t aux_word;
+    /* Source and target descriptors, bound before open, never changed. */
     const enc_desc *from_enc;
     const enc_desc *to_enc;
-    int unescaped; /* 1 once an escape in the input became a byte */
+    /* 1 once a hex escape in the input has been turned back into a byte. */
+    int unescaped;
     /* "transliterate" of the transliteration library, or null. */
     int (*translit_fn)(uint32_t *buf, size_t *buf_len, const uint32_t *ucs4,
                        size_t ucs4_len);
-    /* Optional source inc -> target inc, bypassing UCS-4: -1 illegal,
-     * 0 non-identical, otherwise one inc stored. */
+    /* Set by a binding, optional: source inc -> target inc bypassing UCS-4;
+     * returns -1 illegal, 0 non-identical, otherwise one inc stored. */
     int (*direct_fn)(uint32_t *out, uint32_t inc);
+    /* Private data of the source and the target, made by their init_udata
+     * at open and reset, freed by the engine at close. */
     void *from_enc_udata;
     void *to_enc_udata;
+    /* The loaded transliteration library, or null; unloaded at close. */
     void *translit_lib;
-    int via_iconvstr;  /* the state belongs to a one-shot conversion */
-    int compose_mode;  /* 0 match on input, 1 expand on output */
+    /* The state belongs to a one-shot conversion (_icv_iconvstr): a NUL
+     * ends it unless ICVF_SKIP_NUL, and a truncated last character counts
+     * as illegal input. */
+    int via_iconvstr;
+    /* Set by a binding with compose_tbl: 0 matches compositions while
+     * reading, 1 expands composed codes while writing, other values
+     * neither. */
+    int compose_mode;
+    /* Set by a binding, optional: the composition table and its length in
+     * entries. */
     const compose_entry *compose_tbl;
     uint32_t compose_tbl_len;
-    uint32_t compose_buf[4]; /* pending: codes that may begin a composition */
+    /* Pending codes: source incs consumed but held back because they may
+     * still begin a composition; written out by a reset. */
+    uint32_t compose_buf[4];
     uint32_t compose_buf_len;
-    uint32_t esc_buf[6]; /* pending: codes that may begin a hex escape */
+    /* Pending codes: source incs consumed but held back because they may
+     * still form a hex escape (four prefix codes, two digits); written out
+     * by a reset. */
+    uint32_t esc_buf[6];
     int32_t esc_buf_len;
+    /* Raw bytes a hex replacement escapes instead of the current
+     * character's own bytes, when saved_bytes_len is not 0 (a binding's
+     * reader may leave them); cleared after every character written. */
     unsigned char saved_bytes[20];
     uint32_t saved_bytes_len;
 };
@@ -162,14 +181,8 @@ ICV_EXPORT size_t _icv_iconvstr(const char *inarray, size_t *inlen,
 ICV_EXPORT int _icv_iconvctl(void *cd, int request, void *arg);
 ICV_EXPORT extern const int _lib_version;
 
-/* The module's encoding descriptors. */
-ICV_EXPORT extern const enc_desc euckr_desc;
-ICV_EXPORT extern const enc_desc ucs4be_desc;
-
-/* Locale methods of the EUC-KR wide-character code. */
-ICV_EXPORT int __mbtowc_euc_euckr(void *cookie, wchar_t *pwc, const char *s,
-                                  size_t n);
-ICV_EXPORT int __wctomb_euc_euckr(void *cookie, char *s, wchar_t wc);
+/* Each module also exports the descriptors of its two encodings, declared
+ * in the encodings' own headers (euckr_desc, ucs4be_desc, ...). */
 
 #ifdef __cplusplus
 }

@@ -57,6 +57,8 @@ enum class scan_outcome {
     turn_done,  // a byte was restored or pending codes written: next turn
     input_used, // input ended inside a possible escape: the call succeeds
     no_room,    // pending codes did not fit: the call fails with E2BIG
+    cut_short,  // input ended inside a character of a possible escape: the
+                // codes so far stay pending, the call fails with EINVAL
 };
 scan_outcome generic_escape_scan(generic_state *st, cursor &c);
 

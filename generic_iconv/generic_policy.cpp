@@ -5,14 +5,13 @@
 #include <string.h>
 
 #include "generic_internal.h"
+#include "replacement_codes.h"
 
 namespace {
 
-// The engine's own prefixes, written through the target's ucs4_to_inc; the
-// descriptors' prefixes only serve to recognise escapes in input.
-constexpr uint32_t GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX[4] = {'I', 'L', '-', '-'};
-constexpr uint32_t GENERIC_NON_ID_UCS4_REPLACE_PREFIX[4] = {'N', 'I', '-', '-'};
-constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
+// Escapes are written with the engine's prefixes, through the target's
+// ucs4_to_inc; the descriptors' prefixes only serve to recognise escapes in
+// input.
 
 // Escapes of this many bytes fill the output area (six incs per byte).
 constexpr uint32_t MAX_ESCAPED_BYTES = OUT_AREA_INCS / 6;
@@ -31,22 +30,15 @@ void escaped_bytes(generic_state *st, const unsigned char *&bytes, uint32_t &cou
     }
 }
 
-// Converts a transliteration into the output area; false when the target
-// cannot represent all of it.
+// Converts a transliteration into the output area, one code to one inc;
+// false when the target cannot represent all of it.
 bool convert_transliteration(generic_state *st, uint32_t *out, size_t *out_len,
                              const uint32_t *buf, size_t buf_len) {
-    uint32_t *pos = out;
-    size_t remaining = buf_len;
-    while (remaining > 0) {
-        int r = st->to_enc->ucs4_to_inc(pos, buf, remaining);
-        if (r <= 0)
+    size_t codes = buf_len / 4;
+    for (size_t i = 0; i < codes; ++i)
+        if (st->to_enc->ucs4_to_inc(&out[i], &buf[i], 4) <= 0)
             return false;
-        size_t used = (size_t)r < remaining ? (size_t)r : remaining;
-        buf += used / 4;
-        remaining -= used;
-        ++pos;
-    }
-    *out_len = (size_t)(pos - out) * 4;
+    *out_len = codes * 4;
     return true;
 }
 
@@ -64,8 +56,8 @@ void replace_with_hex_string(generic_state *st, uint32_t *out, size_t *out_len,
     uint32_t *pos = out;
     for (uint32_t i = 0; i < count; ++i) {
         memcpy(pos, prefix_incs, sizeof prefix_incs);
-        to_target_inc(st, &pos[4], (uint32_t)HEX_DIGITS[bytes[i] >> 4]);
-        to_target_inc(st, &pos[5], (uint32_t)HEX_DIGITS[bytes[i] & 0xF]);
+        to_target_inc(st, &pos[4], (uint32_t)GENERIC_HEX_DIGITS[bytes[i] >> 4]);
+        to_target_inc(st, &pos[5], (uint32_t)GENERIC_HEX_DIGITS[bytes[i] & 0xF]);
         pos += 6;
     }
     *out_len = (size_t)count * 24;

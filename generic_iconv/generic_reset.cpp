@@ -22,7 +22,7 @@ int incs_to_incs(generic_state *st, uint32_t *out, size_t *out_len,
             ICV_ASSERT(ret_len > 0);
             ret_len = st->to_enc->ucs4_to_inc(pos, ucs4, ucs4_len);
             ICV_ASSERT(ret_len > 0);
-            pos += (size_t)ret_len / 4;
+            pos += 1; // one inc for the one code
         }
     }
     *out_len = (size_t)(pos - out) * 4;

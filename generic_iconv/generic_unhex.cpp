@@ -89,6 +89,18 @@ scan_outcome generic_escape_scan(generic_state *st, cursor &c) {
     while (i < ESCAPE_CODES && src_len > 0) {
         uint32_t code = GENERIC_NO_CHAR;
         int used = reader(st, src, src_len, &code);
+        if (i > 0 && st->error == EINVAL && !st->via_iconvstr) {
+            // The input ends inside a character (of a source whose
+            // characters take more than one byte) that may continue the
+            // escape: undecided until the caller brings the rest.  Keep
+            // the codes so far pending, as when the input ends between
+            // characters, and fail with EINVAL at the cut character.
+            if (from->save_udata)
+                from->save_udata(st->from_enc_udata);
+            c.in = src;
+            c.in_left = src_len;
+            return scan_outcome::cut_short;
+        }
         st->esc_buf[st->esc_buf_len] = code;
         const uint32_t *prefix = choose_prefix(st, st->esc_buf[0]);
         if (st->error != 0 || used <= 0 || prefix == NULL ||

@@ -1,5 +1,5 @@
 // The module entry points every binding shares; the binding itself only
-// provides _icv_open.
+// provides _icv_open, through icv_open_binding.
 
 #include <errno.h>
 #include <stdlib.h>
@@ -19,6 +19,25 @@ void set_bits(uint32_t &flags, uint32_t bits, int on) {
 }
 
 } // namespace
+
+extern "C" const int _lib_version = 1;
+
+void *icv_open_binding(const enc_desc *from, const enc_desc *to) {
+    generic_state *st = static_cast<generic_state *>(calloc(1, sizeof(generic_state)));
+    if (st == NULL) {
+        errno = ENOMEM;
+        return ICV_FAILURE_HANDLE;
+    }
+    st->from_enc = from;
+    st->to_enc = to;
+    if (_generic_iconv_open(st) == 0) {
+        int saved_errno = errno;
+        _icv_close(st);
+        errno = saved_errno;
+        return ICV_FAILURE_HANDLE;
+    }
+    return st;
+}
 
 extern "C" void _icv_close(void *cd) {
     if (cd == NULL) {

@@ -7,8 +7,10 @@
 
 #include "binding.h"
 #include "conversion_loop.h"
+#include "euckr.h"
 #include "euckr_index.h"
 #include "euckr_read.h"
+#include "ucs4be.h"
 #include "ucs4be_write.h"
 
 #if defined(__SSE2__)
@@ -172,7 +174,7 @@ struct euckr_ucs4be_ops {
 };
 
 // Whether a conversion call on this state can take the specialised loop.
-[[maybe_unused]] bool plain_pair(const generic_state *st) {
+bool plain_pair(const generic_state *st) {
     return st->from_enc == &euckr_desc && st->to_enc == &ucs4be_desc && !st->from_wchar &&
            !st->to_wchar && st->direct_fn == NULL && st->compose_tbl == NULL &&
            (st->flags & (ICVF_UNHEX_ILLEGAL | ICVF_UNHEX_NONID)) == 0;
@@ -182,9 +184,7 @@ struct euckr_ucs4be_ops {
 
 size_t icv_binding_iconv(generic_state *st, const unsigned char **inbuf, size_t *inbytesleft,
                          unsigned char **outbuf, size_t *outbytesleft) {
-#if !defined(ICV_FORCE_GENERIC_LOOP)
     if (st != NULL && inbuf != NULL && *inbuf != NULL && plain_pair(st))
         return conversion_loop<euckr_ucs4be_ops>(st, inbuf, inbytesleft, outbuf, outbytesleft);
-#endif
     return _generic_iconv(st, inbuf, inbytesleft, outbuf, outbytesleft);
 }

@@ -1,23 +1,36 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in release mode and measures the module against the
-# C library's iconv and ICU, then counts instructions per input byte with
-# callgrind and times icvconv against the iconv program on 1 GiB.
+# Builds the benchmarks in release mode and measures the modules against the
+# C library's iconv and ICU in one process, pinned to one CPU (ICV_BENCH_CPU,
+# by default the last); then counts instructions per input byte with
+# callgrind and times icvconv against the iconv program on 1 GiB.  Arguments
+# go to bench_convert (--reps N, --only TEXT, --levels, --also NAME=DIR).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/ensure-deps.sh libbenchmark-dev libicu-dev valgrind time libc-bin
+bash scripts/ensure-deps.sh libicu-dev valgrind time libc-bin util-linux
+# CPython's EUC-KR test text; Debian's python keeps it in a package of its own.
+has_cjk_tests() {
+  python3 -c 'import os, sys, test
+sys.exit(not os.path.isfile(os.path.join(os.path.dirname(test.__file__), "cjkencodings", "euc_kr.txt")))' 2>/dev/null
+}
+if ! has_cjk_tests && [ "$(command -v python3)" = /usr/bin/python3 ]; then
+  bash scripts/ensure-deps.sh "libpython3.$(python3 -c 'import sys; print(sys.version_info[1])')-testsuite"
+fi
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DICV_BUILD_TESTS=OFF -DICV_BUILD_BENCH=ON >/dev/null
 cmake --build build-bench
-build-bench/bin/bench_convert build-bench/corpora "$@"
+cpu=${ICV_BENCH_CPU:-$(($(nproc) - 1))}
+taskset -c "$cpu" build-bench/bin/bench_convert build-bench/corpora "$@"
 
+# valgrind runs no AVX-512 code, so the count is of the x86-64-v3 loop.
 echo
-echo "instructions per input byte inside _icv_iconv (callgrind):"
-for corpus in mixed hangul ascii; do
+echo "instructions per input byte inside _icv_iconv (callgrind, x86-64-v3 loop):"
+for corpus in mixed hangul ascii cpython; do
   file=build-bench/corpora/$corpus.euckr
-  valgrind --tool=callgrind --callgrind-out-file=build-bench/callgrind.$corpus \
+  [ -f "$file" ] || continue
+  ICV_CPU_LEVEL=x86-64-v3 valgrind --tool=callgrind --callgrind-out-file=build-bench/callgrind.$corpus \
     --collect-atstart=no --toggle-collect=_icv_iconv \
     build-bench/bin/icvconv -f EUC-KR -t UCS-4BE "$file" >/dev/null 2>build-bench/callgrind.$corpus.log
   ir=$(awk '/^(summary|totals):/ {print $2; exit}' build-bench/callgrind.$corpus)
-  awk -v c="$corpus" -v ir="$ir" -v n="$(stat -c %s "$file")" 'BEGIN {printf "  %-7s %.2f\n", c, ir / n}'
+  awk -v c="$corpus" -v ir="$ir" -v n="$(stat -c %s "$file")" 'BEGIN {printf "  %-8s %.2f\n", c, ir / n}'
 done
 
 echo

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/ensure-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DICV_BUILD_TESTS=OFF >/dev/null
-cmake --build build --target icvconv icv_module
+cmake --build build --target icvconv icv_module_EUC-KR_to_UCS-4BE
 out=build/korean.ucs4be
 build/bin/icvconv -f EUC-KR -t UCS-4BE -o "$out" samples/korean.euckr.txt
 echo "converted samples/korean.euckr.txt ($(stat -c %s samples/korean.euckr.txt) bytes) to $out ($(stat -c %s "$out") bytes)"

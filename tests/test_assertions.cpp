@@ -6,6 +6,7 @@
 #include "encoding_common.h"
 #include "euckr.h"
 #include "generic_iconv.h"
+#include "ucs4be.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
-/* The public header and the module's entry points, used from plain C. */
-#include <dlfcn.h>
+/* The public header and the module's entry points, used from plain C: the
+ * library loads the module, the program calls what it exports. */
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "generic_iconv.h"
+#include "icv.h"
 
 #define CHECK(cond)                                                    \
     do {                                                               \
@@ -16,23 +17,25 @@
     } while (0)
 
 int main(void) {
-    void *dl = dlopen(ICV_MODULE_PATH, RTLD_NOW);
-    CHECK(dl != NULL);
+    icv_t module = icv_open_module(ICV_MODULE_PATH);
+    CHECK(module != (icv_t)-1);
     /* Function pointers are filled through their storage, the POSIX way of
-     * taking them from dlsym in strict C. */
+     * taking them from a symbol's address in strict C. */
     void *(*open_attr)(int, void *);
     size_t (*conv)(void *, const char **, size_t *, char **, size_t *);
     void (*close_cd)(void *);
-    *(void **)&open_attr = dlsym(dl, "_icv_open_attr");
-    *(void **)&conv = dlsym(dl, "_icv_iconv");
-    *(void **)&close_cd = dlsym(dl, "_icv_close");
-    const int *version = (const int *)dlsym(dl, "_lib_version");
+    *(void **)&open_attr = icv_module_symbol(module, "_icv_open_attr");
+    *(void **)&conv = icv_module_symbol(module, "_icv_iconv");
+    *(void **)&close_cd = icv_module_symbol(module, "_icv_close");
+    const int *version = (const int *)icv_module_symbol(module, "_lib_version");
     CHECK(open_attr && conv && close_cd && version && *version == 1);
 
     void *cd = open_attr((int)ICVF_SUBST_ILLEGAL, NULL);
     CHECK(cd != ICV_FAILURE_HANDLE);
     const generic_state *st = (const generic_state *)cd;
     CHECK(st->flags == ICVF_SUBST_ILLEGAL);
+    /* The library's own handle of the module is another one. */
+    CHECK(icv_module_handle(module) != NULL && icv_module_handle(module) != cd);
 
     const char input[] = "A\xB0\xA1\xB0\x41";
     const char *in = input;
@@ -50,7 +53,7 @@ int main(void) {
     errno = 0;
     close_cd(NULL);
     CHECK(errno == EBADF);
-    dlclose(dl);
+    CHECK(icv_close(module) == 0);
     puts("C interface works");
     return 0;
 }

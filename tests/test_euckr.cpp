@@ -1,23 +1,14 @@
 // The EUC-KR reader, writer and mapping, and the table they rely on.
 
-#include <errno.h>
-#include <gtest/gtest.h>
-
 #include <map>
 #include <set>
 
+#include "codec_rows.h"
 #include "euc2uni_tbl.h"
 #include "encoding_common.h"
 #include "euckr.h"
 
 namespace {
-
-struct read_case {
-    std::vector<unsigned char> input;
-    int result;
-    int err;
-    uint32_t inc; // GENERIC_NO_CHAR: left untouched
-};
 
 TEST(EuckrReader, Table) {
     const read_case cases[] = {
@@ -40,75 +31,39 @@ TEST(EuckrReader, Table) {
         {{0xFF, 0xA1}, 2, EILSEQ, GENERIC_NO_CHAR},
         {{0xA0, 0xA1}, 2, EILSEQ, GENERIC_NO_CHAR},
     };
-    for (const read_case &c : cases) {
-        generic_state st{};
-        uint32_t inc = GENERIC_NO_CHAR;
-        int r = read_euckr_char(&st, c.input.data(), c.input.size(), &inc);
-        SCOPED_TRACE(testing::PrintToString(c.input));
-        EXPECT_EQ(r, c.result);
-        EXPECT_EQ(st.error, c.err);
-        EXPECT_EQ(inc, c.inc);
-    }
+    expect_reads(read_euckr_char, cases);
 }
 
 TEST(EuckrWriter, WritesSignificantBytesOrNothing) {
-    generic_state st{};
-    unsigned char out[4] = {0xEE, 0xEE, 0xEE, 0xEE};
-    EXPECT_EQ(output_euckr_char(&st, 0xB0A1, out, 1), 0);
-    EXPECT_EQ(st.error, E2BIG);
-    EXPECT_EQ(out[0], 0xEE);
-    st.error = 0;
-    EXPECT_EQ(output_euckr_char(&st, 0xB0A1, out, 2), 2);
-    EXPECT_EQ(out[0], 0xB0);
-    EXPECT_EQ(out[1], 0xA1);
-    EXPECT_EQ(output_euckr_char(&st, 0, out, 4), 1);
-    EXPECT_EQ(out[0], 0x00);
+    const write_case cases[] = {
+        {0xB0A1, 1, E2BIG, {}},
+        {0xB0A1, 2, 0, {0xB0, 0xA1}},
+        {0, 4, 0, {0x00}},
+    };
+    expect_writes(output_euckr_char, cases);
 }
 
 TEST(EuckrMapping, ToUnicode) {
-    const struct {
-        uint32_t inc, ucs4; // ucs4 0xFFFFFFFF: no mapping
-    } cases[] = {
+    const to_ucs4_case cases[] = {
         {0x00, 0x0000},   {0x7F, 0x007F},   {0xB0A1, 0xAC00}, {0xC8FE, 0xD79D},
         {0xA1A1, 0x3000}, {0xA1A4, 0x00B7}, {0xA1AA, 0x2015}, {0xA1AB, 0x2225},
         {0xA1AC, 0xFF3C}, {0xA1AD, 0x223C}, {0xA2A6, 0xFF5E}, {0xA2E6, 0x20AC},
         {0xA2E7, 0x00AE}, {0xA4D4, 0x3164}, {0xCAA1, 0x4F3D}, {0xFDFE, 0x8A70},
         {0xC9A1, 0xF700}, {0xC9F9, 0xF758}, {0xC9FA, 0xB894}, {0xC9FB, 0xC330},
         {0xC9FC, 0xC3BC}, {0xC9FD, 0xC4D4}, {0xC9FE, 0xCB2C}, {0xFEA1, 0xF75E},
-        {0xFEFE, 0xF7BB}, {0xA2E8, 0xFFFFFFFF}, {0xADA1, 0xFFFFFFFF},
-        {0xAFFE, 0xFFFFFFFF}, {0xA5AB, 0xFFFFFFFF},
+        {0xFEFE, 0xF7BB}, {0xA2E8, NONE},   {0xADA1, NONE},   {0xAFFE, NONE},
+        {0xA5AB, NONE},
     };
-    for (const auto &c : cases) {
-        uint32_t ucs4 = 0xEEEEEEEE;
-        size_t len = 0;
-        int r = euckr_inc_to_ucs4(&ucs4, &len, c.inc);
-        SCOPED_TRACE(c.inc);
-        if (c.ucs4 == 0xFFFFFFFF) {
-            EXPECT_EQ(r, 0);
-            EXPECT_EQ(ucs4, 0xEEEEEEEEu);
-        } else {
-            EXPECT_EQ(r, 4);
-            EXPECT_EQ(len, 4u);
-            EXPECT_EQ(ucs4, c.ucs4);
-        }
-    }
+    expect_to_ucs4(euckr_inc_to_ucs4, cases);
 }
 
 TEST(EuckrMapping, FromUnicodeUserDefinedAreaOnly) {
-    const struct {
-        uint32_t ucs4, inc; // inc 0: no EUC-KR form
-    } cases[] = {
+    const from_ucs4_case cases[] = {
         {0x41, 0x41},       {0xF700, 0xC9A1}, {0xF758, 0xC9F9}, {0xF759, 0xC9FA},
-        {0xF75D, 0xC9FE},   {0xF75E, 0xFEA1}, {0xF7BB, 0xFEFE}, {0xF7BC, 0},
-        {0xF8FF, 0},        {0x10000, 0},     {0xAC00, 0}, // placeholder reverse table
+        {0xF75D, 0xC9FE},   {0xF75E, 0xFEA1}, {0xF7BB, 0xFEFE}, {0xF7BC, NONE},
+        {0xF8FF, NONE},     {0x10000, NONE},  {0xAC00, NONE}, // placeholder reverse table
     };
-    for (const auto &c : cases) {
-        uint32_t inc = 0xEEEEEEEE;
-        int r = ucs4_to_euckr_inc(&inc, &c.ucs4, 4);
-        SCOPED_TRACE(c.ucs4);
-        EXPECT_EQ(r, c.inc ? 4 : 0);
-        EXPECT_EQ(inc, c.inc ? c.inc : 0xEEEEEEEEu);
-    }
+    expect_from_ucs4(ucs4_to_euckr_inc, cases);
 }
 
 TEST(EuckrMapping, EveryTablePairAndOnlyThoseMapThroughTheTable) {

@@ -1,12 +1,12 @@
 // Input that ends exactly at an inaccessible page, and output room that ends
 // at one: a read past *inbytesleft or a write past *outbytesleft faults.
+// Run for every registered module over its fixtures.
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "fixture_texts.h"
-#include "module_api.h"
+#include "module_registry.h"
 
 namespace {
 
@@ -24,16 +24,19 @@ struct guarded {
     unsigned char *at_end(size_t n) { return base + page - n; }
 };
 
-TEST(GuardPages, NoAccessPastEitherBuffer) {
-    const module_api &m = module_api::get();
+class GuardPages : public ::testing::TestWithParam<module_build> {};
+
+TEST_P(GuardPages, NoAccessPastEitherBuffer) {
+    const module_api &m = GetParam().api();
+    const module_fixtures &fx = fixtures_of(*GetParam().module);
     guarded in_pages, out_pages;
     long cases = 0;
     for (uint32_t flags : fixture_flag_sets()) {
-        for (const std::string &text : fixture_texts()) {
+        for (const std::string &text : fx.texts) {
             for (size_t room = 0; room <= 96; ++room, ++cases) {
                 unsigned char *in = in_pages.at_end(text.size());
                 memcpy(in, text.data(), text.size());
-                handle h(flags);
+                handle h(flags, m);
                 const char *ip = reinterpret_cast<const char *>(in);
                 size_t left = text.size();
                 // Keep converting from where each call stops, skipping a
@@ -45,7 +48,7 @@ TEST(GuardPages, NoAccessPastEitherBuffer) {
                     int err = errno;
                     if (r != (size_t)-1)
                         continue;
-                    if (err == E2BIG && room < 48)
+                    if (err == E2BIG && room < fx.largest_unit)
                         break;
                     if (err == EILSEQ || err == EINVAL) {
                         ++ip;
@@ -65,5 +68,8 @@ TEST(GuardPages, NoAccessPastEitherBuffer) {
     }
     std::printf("guard pages: %ld (input, flags, room) cases without a fault\n", cases);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modules, GuardPages, ::testing::ValuesIn(module_builds()),
+                         build_test_name);
 
 } // namespace

@@ -1,7 +1,11 @@
-// The module as shipped, with its specialised loop, and the build forced
-// onto the engine's generic loop must agree on everything a caller sees:
-// results, errno, where both pointers stop, and every byte written; and
-// both must agree with the reference model.
+// A module as shipped, with its specialised loop if it has one, and its twin
+// forced onto the engine's generic loop must agree on everything a caller
+// sees: results, errno, where both pointers stop, and every byte written.
+// Run for every registered module over random texts made of its fixtures,
+// slices of its corpus (long runs of plain text for a bulk path) and bad
+// bytes.  EUC-KR%UCS-4BE, whose specialised loop reads whole blocks, is
+// besides run over texts built for those blocks, and both its builds must
+// agree with the reference model.
 
 #include <dlfcn.h>
 #include <errno.h>
@@ -12,9 +16,50 @@
 #include <vector>
 
 #include "model_api.h"
-#include "module_api.h"
+#include "module_registry.h"
 
 namespace {
+
+std::string random_text(std::mt19937 &rng, const registered_module &m, const std::string &corpus) {
+    const std::vector<std::string> &fixtures = fixtures_of(m).texts;
+    std::string s;
+    int n = (int)(rng() % 40);
+    for (int i = 0; i < n; ++i) {
+        switch (rng() % 8) {
+        case 0:
+        case 1:
+        case 2:
+            if (!corpus.empty()) {
+                size_t len = rng() % 200, at = rng() % corpus.size();
+                s += corpus.substr(at, len); // may begin or end inside a character
+                break;
+            }
+            [[fallthrough]];
+        case 3: {
+            const std::string &f = fixtures[rng() % fixtures.size()];
+            s += f;
+            break;
+        }
+        case 4: {
+            const std::string &f = fixtures[rng() % fixtures.size()];
+            size_t at = f.empty() ? 0 : rng() % f.size();
+            s += f.substr(at, rng() % 12);
+            break;
+        }
+        case 5:
+            s += (char)(0x80 + rng() % 0x80);
+            s += (char)(0x80 + rng() % 0x80);
+            break;
+        case 6:
+            s += (char)(rng() % 256);
+            break;
+        default:
+            s += '\0';
+            break;
+        }
+    }
+    return s;
+}
 
 void add_mapped_pairs(std::string &s, std::mt19937 &rng, int count) {
     const uint16_t *pairs;
@@ -30,7 +75,7 @@ void add_mapped_pairs(std::string &s, std::mt19937 &rng, int count) {
 // enough for the wide path, runs of pairs from anywhere in the table long
 // enough for the all-pair blocks, blocks that change kind every few bytes,
 // and some bad, truncated and unmapped bytes.
-std::string random_text(std::mt19937 &rng) {
+std::string euckr_random_text(std::mt19937 &rng) {
     std::string s;
     int n = (int)(rng() % 200);
     for (int i = 0; i < n; ++i) {
@@ -121,15 +166,66 @@ trace run(const module_api &m, uint32_t flags, const std::string &text, size_t i
     return t;
 }
 
-TEST(Instances, AgreeOnRandomInputFlagsAndRoom) {
-    module_api fast = module_api::load(ICV_MODULE_PATH),
-               generic = module_api::load(ICV_GENERIC_MODULE_PATH), model = model_api();
+class Instances : public ::testing::TestWithParam<module_build> {
+protected:
+    const registered_module &mod = *GetParam().module;
+    module_api fast = module_api::load(mod.path.c_str());
+    module_api generic = module_api::load(mod.generic_path.c_str());
+    std::string corpus = corpus_of(mod);
+    // The module with a loop of its own gets the long run.
+    int rounds = mod.has_loop ? 300 : 100;
+};
+
+TEST_P(Instances, AgreeOnRandomInputFlagsAndRoom) {
+    const uint32_t flag_sets[] = {0, ICVF_DROP_ILLEGAL, ICVF_SUBST_ILLEGAL, ICVF_HEX_ILLEGAL,
+                                  ICVF_UNHEX_ILLEGAL, ICVF_SUBST_ILLEGAL | ICVF_UNHEX_ILLEGAL,
+                                  ICVF_HEX_NONID | ICVF_UNHEX_NONID, ICVF_DROP_NONID};
+    const size_t steps[] = {1, 3, 7, 64, 4096};
+    std::mt19937 rng(99);
+    for (int round = 0; round < rounds; ++round) {
+        std::string text = random_text(rng, mod, corpus);
+        uint32_t flags = flag_sets[rng() % 8];
+        size_t in_step = steps[rng() % 5], out_step = 4 * steps[rng() % 5] + rng() % 4;
+        ASSERT_EQ(run(fast, flags, text, in_step, out_step),
+                  run(generic, flags, text, in_step, out_step))
+            << "round " << round << " flags " << flags;
+    }
+}
+
+TEST_P(Instances, AgreeOnOneShotConversions) {
+    std::mt19937 rng(5);
+    for (int round = 0; round < rounds; ++round) {
+        std::string text = random_text(rng, mod, corpus);
+        int flags = (int)(rng() % 4);
+        size_t room = rng() % (4 * text.size() + 8);
+        std::string a(room, '\x5A'), b(room, '\x5A');
+        size_t in_a = text.size(), in_b = text.size(), out_a = room, out_b = room;
+        errno = 0;
+        size_t ra = fast.iconvstr(text.data(), &in_a, a.data(), &out_a, flags);
+        int ea = errno;
+        errno = 0;
+        size_t rb = generic.iconvstr(text.data(), &in_b, b.data(), &out_b, flags);
+        ASSERT_EQ(ra, rb);
+        ASSERT_EQ(ea, errno);
+        ASSERT_EQ(in_a, in_b);
+        ASSERT_EQ(out_a, out_b);
+        ASSERT_EQ(a, b);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, Instances, ::testing::ValuesIn(module_list()),
+                         build_test_name);
+
+TEST(InstancesAndModel, EucKrAgreeOnRandomInputFlagsAndRoom) {
+    const registered_module &mod = registered_module_named("EUC-KR%UCS-4BE");
+    module_api fast = module_api::load(mod.path.c_str()),
+               generic = module_api::load(mod.generic_path.c_str()), model = model_api();
     const uint32_t flag_sets[] = {0, ICVF_DROP_ILLEGAL, ICVF_SUBST_ILLEGAL, ICVF_HEX_ILLEGAL,
                                   ICVF_UNHEX_ILLEGAL, ICVF_SUBST_ILLEGAL | ICVF_UNHEX_ILLEGAL};
     const size_t steps[] = {1, 3, 7, 64, 4096};
     std::mt19937 rng(99);
     for (int round = 0; round < 300; ++round) {
-        std::string text = random_text(rng);
+        std::string text = euckr_random_text(rng);
         uint32_t flags = flag_sets[rng() % 6];
         size_t in_step = steps[rng() % 5], out_step = 4 * steps[rng() % 5] + rng() % 4;
         trace expected = run(model, flags, text, in_step, out_step);
@@ -140,12 +236,13 @@ TEST(Instances, AgreeOnRandomInputFlagsAndRoom) {
     }
 }
 
-TEST(Instances, AgreeOnOneShotConversions) {
-    module_api fast = module_api::load(ICV_MODULE_PATH),
-               generic = module_api::load(ICV_GENERIC_MODULE_PATH), model = model_api();
+TEST(InstancesAndModel, EucKrAgreeOnOneShotConversions) {
+    const registered_module &mod = registered_module_named("EUC-KR%UCS-4BE");
+    module_api fast = module_api::load(mod.path.c_str()),
+               generic = module_api::load(mod.generic_path.c_str()), model = model_api();
     std::mt19937 rng(5);
     for (int round = 0; round < 300; ++round) {
-        std::string text = random_text(rng);
+        std::string text = euckr_random_text(rng);
         int flags = (int)(rng() % 4);
         size_t room = rng() % (4 * text.size() + 8);
         std::string a(room, '\x5A'), b(room, '\x5A');

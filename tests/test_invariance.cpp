@@ -1,17 +1,18 @@
 // Where the caller's buffers end, on either side, must not change what comes
 // out: every split point of the input, and output room stepped from 0 to 64
-// bytes per call, give what one call with plenty of room gives.
+// bytes per call, give what one call with plenty of room gives.  Run for
+// every registered module over its fixtures.
 
 #include <gtest/gtest.h>
 
-#include "fixture_texts.h"
-#include "module_api.h"
+#include "module_registry.h"
 #include "stream_runner.h"
 
 namespace {
 
-convert_fn through(void *cd) {
-    const module_api &m = module_api::get();
+class Invariance : public ::testing::TestWithParam<module_build> {};
+
+convert_fn through(const module_api &m, void *cd) {
     return [&m, cd](const unsigned char **in, size_t *in_left, unsigned char **out,
                     size_t *out_left) {
         return m.iconv(cd, reinterpret_cast<const char **>(in), in_left,
@@ -19,18 +20,20 @@ convert_fn through(void *cd) {
     };
 }
 
-stream_outcome one_go(uint32_t flags, const std::string &text, std::vector<size_t> cuts = {}) {
-    handle h(flags);
-    return run_stream(through(h.cd), text, cuts);
+stream_outcome one_go(const module_api &m, uint32_t flags, const std::string &text,
+                      std::vector<size_t> cuts = {}) {
+    handle h(flags, m);
+    return run_stream(through(m, h.cd), text, cuts);
 }
 
-TEST(Invariance, EverySplitPointGivesTheSameResult) {
+TEST_P(Invariance, EverySplitPointGivesTheSameResult) {
+    const module_api &m = GetParam().api();
     long cases = 0, mismatches = 0;
     for (uint32_t flags : fixture_flag_sets()) {
-        for (const std::string &text : fixture_texts()) {
-            stream_outcome whole = one_go(flags, text);
+        for (const std::string &text : fixtures_of(*GetParam().module).texts) {
+            stream_outcome whole = one_go(m, flags, text);
             for (size_t cut = 0; cut <= text.size(); ++cut, ++cases) {
-                stream_outcome split = one_go(flags, text, {cut});
+                stream_outcome split = one_go(m, flags, text, {cut});
                 if (!(split == whole)) {
                     ++mismatches;
                     ADD_FAILURE() << "flags " << flags << " cut " << cut << " text "
@@ -44,17 +47,14 @@ TEST(Invariance, EverySplitPointGivesTheSameResult) {
                 mismatches);
 }
 
-// The largest output of one unit: a hex escape of a two-byte sequence.
-constexpr size_t LARGEST_UNIT = 48;
-
 // Converts with at most `room` output bytes a call (and, when `in_step` is
 // not 0, at most that many input bytes a call), checking every call.
-stream_outcome stepped(uint32_t flags, const std::string &text, size_t room, size_t in_step) {
-    const module_api &m = module_api::get();
-    handle h(flags);
+stream_outcome stepped(const module_api &m, size_t largest_unit, uint32_t flags,
+                       const std::string &text, size_t room, size_t in_step) {
+    handle h(flags, m);
     stream_outcome out;
     size_t pos = 0, end = in_step ? std::min(in_step, text.size()) : text.size();
-    std::vector<char> buf(LARGEST_UNIT + 16);
+    std::vector<char> buf(std::max(room, largest_unit) + 16);
     size_t limit = room;
     for (int calls = 0; calls < 100000; ++calls) {
         std::fill(buf.begin(), buf.end(), (char)0xA5);
@@ -78,11 +78,11 @@ stream_outcome stepped(uint32_t flags, const std::string &text, size_t room, siz
             continue;
         }
         if (err == E2BIG) {
-            if (room >= LARGEST_UNIT) {
+            if (room >= largest_unit) {
                 EXPECT_TRUE(used > 0 || written > 0) << "E2BIG without progress";
             }
             if (used == 0 && written == 0)
-                limit = LARGEST_UNIT; // the next unit is larger than the room
+                limit = largest_unit; // the next unit is larger than the room
             continue;
         }
         out.err = err;
@@ -97,21 +97,26 @@ stream_outcome stepped(uint32_t flags, const std::string &text, size_t room, siz
     return out;
 }
 
-TEST(Invariance, OutputRoomSteppedPerCallGivesTheSameResult) {
+TEST_P(Invariance, OutputRoomSteppedPerCallGivesTheSameResult) {
+    const module_api &m = GetParam().api();
+    const module_fixtures &fx = fixtures_of(*GetParam().module);
     long cases = 0;
     for (uint32_t flags : fixture_flag_sets()) {
-        for (const std::string &text : fixture_texts()) {
-            stream_outcome whole = one_go(flags, text);
+        for (const std::string &text : fx.texts) {
+            stream_outcome whole = one_go(m, flags, text);
             for (size_t room = 0; room <= 64; ++room, ++cases) {
-                ASSERT_EQ(stepped(flags, text, room, 0), whole)
+                ASSERT_EQ(stepped(m, fx.largest_unit, flags, text, room, 0), whole)
                     << "flags " << flags << " room " << room;
                 // Input and output limited together.
-                ASSERT_EQ(stepped(flags, text, room, 1 + room % 7), whole)
+                ASSERT_EQ(stepped(m, fx.largest_unit, flags, text, room, 1 + room % 7), whole)
                     << "flags " << flags << " room " << room << " input step " << 1 + room % 7;
             }
         }
     }
     std::printf("output-room invariance: %ld (input, room, flags) cases, 0 mismatches\n", cases);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modules, Invariance, ::testing::ValuesIn(module_builds()),
+                         build_test_name);
 
 } // namespace

@@ -1,50 +1,33 @@
 // A conversion allocates nothing: malloc and friends are interposed and
-// counted while the mixed corpus is converted, on both loops.
+// counted while a module's corpus is converted.  Run for every build of
+// every registered module.
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include "module_api.h"
-
-extern "C" void *__libc_malloc(size_t);
-extern "C" void *__libc_calloc(size_t, size_t);
-extern "C" void *__libc_realloc(void *, size_t);
-
-namespace {
-bool counting = false;
-long allocations = 0;
-} // namespace
-
-extern "C" void *malloc(size_t n) {
-    allocations += counting;
-    return __libc_malloc(n);
-}
-extern "C" void *calloc(size_t n, size_t m) {
-    allocations += counting;
-    return __libc_calloc(n, m);
-}
-extern "C" void *realloc(void *p, size_t n) {
-    allocations += counting;
-    return __libc_realloc(p, n);
-}
+#include "alloc_watch.h"
+#include "module_registry.h"
 
 namespace {
 
-void expect_no_allocation(const char *module) {
-    std::ifstream f(ICV_TEST_CORPUS, std::ios::binary);
-    std::string text(std::istreambuf_iterator<char>(f), {});
+class NoAllocation : public ::testing::TestWithParam<module_build> {};
+
+TEST_P(NoAllocation, ConvertingTheCorpus) {
+    std::string text = corpus_of(*GetParam().module);
     ASSERT_GT(text.size(), 100000u);
-    module_api m = module_api::load(module);
+    const module_api &m = GetParam().api();
+    alloc_watch::attribute_to(GetParam().path());
     std::string out(64 * 1024, '\0');
     for (int flags : {0, 0x200, 0x400}) { // plain, escaping, restoring
+        alloc_watch::start();
         void *cd = m.open_attr(flags, nullptr);
+        alloc_watch::stop();
+        // The watch sees the module's own allocations: the state at least.
+        ASSERT_GE(alloc_watch::attributed(), 1);
         const char *in = text.data();
         size_t left = text.size();
-        allocations = 0;
-        counting = true;
+        alloc_watch::start();
         while (left > 0) {
             char *o = out.data();
             size_t room = out.size();
@@ -54,14 +37,14 @@ void expect_no_allocation(const char *module) {
         char *o = out.data();
         size_t room = out.size();
         m.iconv(cd, nullptr, nullptr, &o, &room);
-        counting = false;
+        alloc_watch::stop();
         EXPECT_EQ(left, 0u);
-        EXPECT_EQ(allocations, 0) << "flags " << flags;
+        EXPECT_EQ(alloc_watch::all(), 0) << "flags " << flags;
         m.close(cd);
     }
 }
 
-TEST(NoAllocation, SpecialisedLoop) { expect_no_allocation(ICV_MODULE_PATH); }
-TEST(NoAllocation, GenericLoop) { expect_no_allocation(ICV_GENERIC_MODULE_PATH); }
+INSTANTIATE_TEST_SUITE_P(Modules, NoAllocation, ::testing::ValuesIn(module_builds()),
+                         build_test_name);
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "test_encodings.h"
+#include "ucs4be.h"
 
 namespace {
 

@@ -1,17 +1,16 @@
-// Sixteen threads, each with handles of its own, convert the mixed corpus in
-// random chunks at the same time; every output equals the single-thread one.
+// Sixteen threads, each with handles of its own, convert a module's corpus
+// in random chunks at the same time; every output equals the single-thread
+// one.  Run for every registered module.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "module_api.h"
+#include "module_registry.h"
 
 namespace {
 
@@ -50,12 +49,13 @@ std::string convert(const module_api &a, const std::string &text, int flags, uns
     return out;
 }
 
-TEST(Threads, IndependentHandlesGiveTheSingleThreadOutput) {
-    std::ifstream f(ICV_TEST_CORPUS, std::ios::binary);
-    std::string text(std::istreambuf_iterator<char>(f), {});
+class Threads : public ::testing::TestWithParam<module_build> {};
+
+TEST_P(Threads, IndependentHandlesGiveTheSingleThreadOutput) {
+    std::string text = corpus_of(*GetParam().module);
     ASSERT_GT(text.size(), 100000u);
-    const module_api &a = module_api::get();
-    const int flag_sets[] = {0, 0x0200, 0x0400}; // plain, escaping, restoring
+    module_api a = module_api::load(GetParam().path());
+    const int flag_sets[] = {0, ICVF_HEX_ILLEGAL, ICVF_UNHEX_ILLEGAL};
     std::vector<std::string> expected;
     for (int flags : flag_sets)
         expected.push_back(convert(a, text, flags, 1));
@@ -75,5 +75,7 @@ TEST(Threads, IndependentHandlesGiveTheSingleThreadOutput) {
         th.join();
     EXPECT_EQ(mismatches, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modules, Threads, ::testing::ValuesIn(module_list()), build_test_name);
 
 } // namespace

@@ -118,7 +118,9 @@ TEST(Unhex, SplitPointsNeverChangeTheResult) {
         {"IL-\xB0\x41" "IL--42", t("IL-"), EILSEQ, 3},
         {"\xB0\xA1IL--B0\xB0\xA1", cat({ucs4be({0xAC00}), {0xB0}, ucs4be({0xAC00})}), 0, 10},
         {"NI--NI--7fIL-", cat({t("NI--"), {0x7F}, t("IL-")}), 0, 13},
-        {"I\xB0", t("I"), EINVAL, 1},
+        // The cut character may still continue the escape: "I" stays
+        // pending.
+        {"I\xB0", {}, EINVAL, 1},
         {"IL--4\xB0\xA1N", cat({t("IL--4"), ucs4be({0xAC00}), t("N")}), 0, 8},
         {"III-IL--IL--00", cat({t("III-IL--"), {0x00}}), 0, 14},
         // A cut after "NI--" leaves four codes pending that the next "-"

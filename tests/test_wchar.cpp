@@ -7,6 +7,7 @@
 
 #include "euckr.h"
 #include "generic_iconv.h"
+#include "ucs4be.h"
 
 namespace {
 

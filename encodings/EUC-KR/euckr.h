@@ -11,6 +11,14 @@
 
 #include "generic_iconv.h"
 
+extern "C" {
+ICV_EXPORT extern const enc_desc euckr_desc;
+
+// Locale methods of the EUC-KR wide-character code.
+ICV_EXPORT int __mbtowc_euc_euckr(void *cookie, wchar_t *pwc, const char *s, size_t n);
+ICV_EXPORT int __wctomb_euc_euckr(void *cookie, char *s, wchar_t wc);
+}
+
 // Bytes.
 int read_euckr_char(generic_state *st, const unsigned char *inbuf,
                     size_t inbytesleft, uint32_t *inc);

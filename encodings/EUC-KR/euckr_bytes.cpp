@@ -1,8 +1,5 @@
 // Reading and writing EUC-KR bytes.
 
-#include <errno.h>
-#include <string.h>
-
 #include "encoding_common.h"
 #include "euckr.h"
 #include "euckr_read.h"
@@ -14,13 +11,5 @@ int read_euckr_char(generic_state *st, const unsigned char *inbuf,
 
 int output_euckr_char(generic_state *st, uint32_t inc, unsigned char *out,
                       size_t outbytesleft) {
-    unsigned char mb[4];
-    size_t len;
-    inc_to_mb(mb, &len, inc);
-    if (len > outbytesleft) {
-        st->error = E2BIG;
-        return 0;
-    }
-    memcpy(out, mb, len);
-    return (int)len;
+    return output_inc_bytes(st, inc, out, outbytesleft);
 }

@@ -13,6 +13,7 @@
 #include <stdint.h>
 
 #include "euc2uni_tbl.h"
+#include "euckr_user_area.h"
 
 struct euckr_index_t {
     uint16_t ucs[256 * 256];
@@ -24,9 +25,8 @@ constexpr euckr_index_t make_euckr_index() {
         for (unsigned b1 = 0; b1 < 256; ++b1)
             index.ucs[b0 << 8 | b1] = (uint16_t)b0;
     for (unsigned cell = 0xA1; cell <= 0xFE; ++cell) {
-        if (cell < 0xFA) // 0xC9FA-0xC9FE come from the table
-            index.ucs[0xC900 | cell] = (uint16_t)(0xF700 + cell - 0xA1);
-        index.ucs[0xFE00 | cell] = (uint16_t)(0xF75E + cell - 0xA1);
+        index.ucs[0xC900 | cell] = (uint16_t)euckr_user_area_to_ucs4(0xC900 | cell);
+        index.ucs[0xFE00 | cell] = (uint16_t)euckr_user_area_to_ucs4(0xFE00 | cell);
     }
     for (const auto &pair : euc2uni_tbl)
         index.ucs[pair[0]] = (uint16_t)pair[1];
@@ -39,6 +39,5 @@ inline constexpr euckr_index_t EUCKR_INDEX = make_euckr_index();
 inline uint32_t euckr_index_lookup(unsigned b0, unsigned b1) {
     return EUCKR_INDEX.ucs[(b0 & 0xFF) << 8 | (b1 & 0xFF)];
 }
-
 
 #endif

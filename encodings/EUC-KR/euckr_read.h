@@ -8,8 +8,6 @@
 
 #include "encoding_common.h"
 
-inline bool euckr_in_gr94(unsigned b) { return b - 0xA1 < 0xFE - 0xA1 + 1; }
-
 inline int read_euckr_bytes(generic_state *st, const unsigned char *inbuf,
                             size_t inbytesleft, uint32_t *inc) {
     ICV_ASSERT_IN(st != NULL && inbuf != NULL && inbytesleft != 0, "read_euckr_char");
@@ -22,7 +20,7 @@ inline int read_euckr_bytes(generic_state *st, const unsigned char *inbuf,
             return 0;
         }
         // A bad pair is two bytes long even when the second byte is ASCII.
-        if (!euckr_in_gr94(inbuf[0]) || !euckr_in_gr94(inbuf[1])) {
+        if (!is_gr94_byte(inbuf[0]) || !is_gr94_byte(inbuf[1])) {
             st->error = EILSEQ;
             return 2;
         }

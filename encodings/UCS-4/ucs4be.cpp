@@ -1,5 +1,4 @@
-// UCS-4 big-endian: one 32-bit code per character, most significant byte
-// first, never a byte-order mark.  The inc is the code itself.
+// The UCS-4 big-endian reader, writer and identity mapping.
 
 #include <errno.h>
 
@@ -49,22 +48,18 @@ int dummy_ucs4_to_inc(uint32_t *inc, const uint32_t *ucs4, size_t ucs4_len) {
     return 4;
 }
 
-extern "C" const enc_desc ucs4be_desc = {
-    GENERIC_UCS4_NON_ID_CHARS,
-    sizeof GENERIC_UCS4_NON_ID_CHARS,
-    GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
-    sizeof GENERIC_NON_ID_UCS4_REPLACE_PREFIX,
-    GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
-    sizeof GENERIC_ILLEGAL_UCS4_REPLACE_PREFIX,
-    ascii_hex_to_int,
-    init_unicode_udata,
-    NULL, // save_udata
-    NULL, // restore_udata
-    read_ucs4_char,
-    NULL, // read_wchar
-    output_ucs4_char,
-    NULL, // output_wchar
-    NULL, // reset
-    dummy_inc_to_ucs4,
-    dummy_ucs4_to_inc,
+// The byte-order word is the only state, and it is never checkpointed: a
+// write that fails leaves it settled, which changes nothing.
+const enc_desc ucs4be_desc = {
+    ASCII_REPLACEMENT_SLOTS,
+    .init_udata = init_unicode_udata,
+    .save_udata = NULL,
+    .restore_udata = NULL,
+    .read_char = read_ucs4_char,
+    .read_wchar = NULL,
+    .output_char = output_ucs4_char,
+    .output_wchar = NULL,
+    .reset = NULL,
+    .inc_to_ucs4 = dummy_inc_to_ucs4,
+    .ucs4_to_inc = dummy_ucs4_to_inc,
 };

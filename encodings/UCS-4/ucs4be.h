@@ -1,7 +1,12 @@
 #ifndef UCS4BE_H
 #define UCS4BE_H
 
+// UCS-4 big-endian: one 32-bit code per character, most significant byte
+// first, never a byte-order mark.  The inc is the code itself.
+
 #include "generic_iconv.h"
+
+extern "C" ICV_EXPORT const enc_desc ucs4be_desc;
 
 int read_ucs4_char(generic_state *st, const unsigned char *inbuf,
                    size_t inbytesleft, uint32_t *inc);

@@ -187,7 +187,14 @@ class Trouble(Tmp):
         self.assertEqual(status, 0)
         self.assertIn(b"--illegal=POLICY", out)
         self.assertEqual(run(["--version"]), (0, b"icvconv 1.0.0\n", ""))
-        self.assertEqual(run(["-l"]), (0, b"EUC-KR -> UCS-4BE\n", ""))
+        # Every module of the build's module folder, whatever modules the
+        # family has by now.
+        folder = pathlib.Path(ICVCONV).parent.parent / "lib" / "iconv"
+        pairs = sorted(f.name[:-3].replace("%", " -> ") for f in folder.iterdir()
+                       if "%" in f.name and f.name.endswith(".so"))
+        self.assertIn("EUC-KR -> UCS-4BE", pairs)
+        self.assertIn("UCS-4BE -> EUC-KR", pairs)
+        self.assertEqual(run(["-l"]), (0, "".join(p + "\n" for p in pairs).encode(), ""))
 
 
 class OutputFile(Tmp):

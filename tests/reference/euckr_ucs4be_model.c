@@ -143,20 +143,33 @@ static int may_begin_escape(uint32_t flags, const unsigned char *codes, int n) {
     return 1;
 }
 
-enum escape_step { NOT_AN_ESCAPE, STEP_DONE, INPUT_HELD, NO_ROOM };
+enum escape_step { NOT_AN_ESCAPE, STEP_DONE, INPUT_HELD, CUT_SHORT, NO_ROOM };
 
 /* With an unhex flag set, each step first looks for an escape in the held
  * codes followed by the input.  The held codes count as text that came
  * before the input, so where calls end changes nothing: when they turn out
  * not to be an escape, those up to the next code that may begin one are
- * written (one step), the rest stay held. */
+ * written (one step), the rest stay held.  Input that ends inside a
+ * character after some codes of a possible escape holds them too, and the
+ * call fails there as for any cut character: what the caller brings next
+ * decides. */
 static enum escape_step escape(ref_state *s, const unsigned char **p, size_t *left,
                                unsigned char **o, size_t *room) {
     unsigned char codes[6];
     int n = s->npending;
     memcpy(codes, s->pending, (size_t)n);
     size_t used = 0;
-    while (n < 6 && used < *left && (*p)[used] < 0x80) {
+    while (n < 6 && used < *left) {
+        if ((*p)[used] >= 0x80) {
+            if (n > 0 && used + 1 == *left) {
+                memcpy(s->pending, codes, (size_t)n);
+                s->npending = n;
+                *p += used;
+                *left -= used;
+                return CUT_SHORT;
+            }
+            break;
+        }
         codes[n] = (*p)[used];
         if (!may_begin_escape(s->flags, codes, n + 1))
             break;
@@ -212,6 +225,10 @@ size_t ref_iconv(ref_state *s, const unsigned char **in, size_t *in_left, unsign
                 continue;
             if (step == INPUT_HELD)
                 break;
+            if (step == CUT_SHORT) {
+                error = EINVAL;
+                break;
+            }
             if (step == NO_ROOM) {
                 error = E2BIG;
                 break;

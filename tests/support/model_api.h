@@ -16,7 +16,7 @@ inline module_api model_api() {
         ref_load_mapping(ICV_SOURCE_DIR "/generators/data/euc_kr_codec.txt") == 0;
     if (!loaded)
         std::abort();
-    module_api a{};
+    module_entries a{};
     a.open_attr = [](int flags, void *) -> void * {
         auto *s = static_cast<ref_state *>(std::malloc(sizeof(ref_state)));
         ref_open(s, (uint32_t)flags);
@@ -60,7 +60,7 @@ inline module_api model_api() {
             errno = err;
         return r;
     };
-    return a;
+    return module_api::of_entries(a);
 }
 
 #endif

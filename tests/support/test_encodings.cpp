@@ -7,10 +7,6 @@
 
 namespace {
 
-const uint32_t QUESTION[1] = {'?'};
-const uint32_t NI_PREFIX[4] = {'N', 'I', '-', '-'};
-const uint32_t IL_PREFIX[4] = {'I', 'L', '-', '-'};
-
 int read_t8(generic_state *st, const unsigned char *in, size_t left, uint32_t *inc) {
     if (in[0] == 0xFF) {
         st->error = EILSEQ;
@@ -187,14 +183,9 @@ bool shift_is_shifted(const void *udata) {
     return static_cast<const shift_udata *>(udata)->shifted != 0;
 }
 
+// All with the engine's own replacement "?" and escape prefixes.
 const enc_desc shift_desc = {
-    .non_id_chars = QUESTION,
-    .non_id_chars_len = 4,
-    .non_id_prefix = NI_PREFIX,
-    .non_id_prefix_len = 16,
-    .illegal_prefix = IL_PREFIX,
-    .illegal_prefix_len = 16,
-    .hex_to_int = ascii_hex_to_int,
+    ASCII_REPLACEMENT_SLOTS,
     .init_udata = init_shift,
     .save_udata = save_shift,
     .restore_udata = restore_shift,
@@ -210,15 +201,31 @@ const enc_desc shift_desc = {
 const enc_desc shift_target_desc = shift_desc;
 
 const enc_desc t8_desc = {
-    QUESTION, 4, NI_PREFIX, 16, IL_PREFIX, 16, ascii_hex_to_int,
-    nullptr, nullptr, nullptr, read_t8, nullptr, write_t8, nullptr, nullptr,
-    t8_to_ucs4, ucs4_to_t8,
+    ASCII_REPLACEMENT_SLOTS,
+    .init_udata = nullptr,
+    .save_udata = nullptr,
+    .restore_udata = nullptr,
+    .read_char = read_t8,
+    .read_wchar = nullptr,
+    .output_char = write_t8,
+    .output_wchar = nullptr,
+    .reset = nullptr,
+    .inc_to_ucs4 = t8_to_ucs4,
+    .ucs4_to_inc = ucs4_to_t8,
 };
 
 const enc_desc narrow_desc = {
-    QUESTION, 4, NI_PREFIX, 16, IL_PREFIX, 16, ascii_hex_to_int,
-    nullptr, nullptr, nullptr, read_narrow, nullptr, write_narrow, nullptr, nullptr,
-    narrow_to_ucs4, ucs4_to_narrow,
+    ASCII_REPLACEMENT_SLOTS,
+    .init_udata = nullptr,
+    .save_udata = nullptr,
+    .restore_udata = nullptr,
+    .read_char = read_narrow,
+    .read_wchar = nullptr,
+    .output_char = write_narrow,
+    .output_wchar = nullptr,
+    .reset = nullptr,
+    .inc_to_ucs4 = narrow_to_ucs4,
+    .ucs4_to_inc = ucs4_to_narrow,
 };
 
 int t8_narrow_direct(uint32_t *out, uint32_t inc) {

@@ -1,0 +1,182 @@
+#ifndef MODULE_REGISTRY_H
+#define MODULE_REGISTRY_H
+
+// The modules registered with icv_add_module, as the build lists them in
+// the manifest (ICV_MODULE_MANIFEST): each with its builds, its fixtures and
+// its corpus, so that a harness written once runs for every module.
+
+#include <stdint.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "generic_iconv.h"
+#include "module_api.h"
+
+struct registered_module {
+    std::string name;          // "<FROM>%<TO>"
+    std::string path;          // the module as shipped
+    std::string generic_path;  // its twin on the engine's generic loop
+    std::string fixtures_path; // the fixture texts, as write_fixtures.py writes them
+    std::string corpus_path;   // clean text in the source encoding
+    std::string from_desc, to_desc; // names of the two exported descriptors
+    bool has_loop = false;     // the module names a specialised loop
+
+    // The name as a test name may hold it.
+    std::string id() const {
+        std::string s;
+        for (char c : name)
+            s += (std::isalnum((unsigned char)c) ? c : '_');
+        return s;
+    }
+};
+
+inline const std::vector<registered_module> &registered_modules() {
+    static const std::vector<registered_module> modules = [] {
+        std::vector<registered_module> list;
+        std::ifstream f(ICV_MODULE_MANIFEST);
+        if (!f) {
+            std::fprintf(stderr, "cannot read %s\n", ICV_MODULE_MANIFEST);
+            std::abort();
+        }
+        std::string line;
+        while (std::getline(f, line)) {
+            std::vector<std::string> fields;
+            std::stringstream ss(line);
+            for (std::string field; std::getline(ss, field, '\t');)
+                fields.push_back(field);
+            if (fields.size() != 8)
+                continue;
+            registered_module m;
+            m.name = fields[0];
+            m.path = fields[1];
+            m.generic_path = fields[2];
+            m.fixtures_path = fields[3];
+            m.corpus_path = fields[4];
+            m.from_desc = fields[5];
+            m.to_desc = fields[6];
+            m.has_loop = fields[7] == "1";
+            list.push_back(m);
+        }
+        return list;
+    }();
+    return modules;
+}
+
+inline const registered_module &registered_module_named(const std::string &name) {
+    for (const registered_module &m : registered_modules())
+        if (m.name == name)
+            return m;
+    std::fprintf(stderr, "no module %s is registered\n", name.c_str());
+    std::abort();
+}
+
+struct module_fixtures {
+    std::vector<std::string> texts;
+    size_t largest_unit = 0; // bounds the bytes one character's conversion writes
+};
+
+inline const module_fixtures &fixtures_of(const registered_module &m) {
+    static std::map<std::string, module_fixtures> cache;
+    auto it = cache.find(m.name);
+    if (it != cache.end())
+        return it->second;
+    module_fixtures fx;
+    std::ifstream f(m.fixtures_path);
+    std::string line;
+    while (std::getline(f, line)) {
+        if (line.rfind("largest ", 0) == 0) {
+            fx.largest_unit = std::stoul(line.substr(8));
+            continue;
+        }
+        std::string text;
+        for (size_t i = 0; i + 1 < line.size(); i += 2)
+            text += (char)std::stoi(line.substr(i, 2), nullptr, 16);
+        fx.texts.push_back(text);
+    }
+    if (fx.texts.empty()) {
+        std::fprintf(stderr, "%s: no fixtures in %s\n", m.name.c_str(), m.fixtures_path.c_str());
+        std::abort();
+    }
+    return cache[m.name] = fx;
+}
+
+inline std::string corpus_of(const registered_module &m) {
+    std::ifstream f(m.corpus_path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// The flag sets every fixture text is run under: the illegal-input and
+// restoring policies, and the non-identical ones for targets that lack
+// characters.
+inline const std::vector<uint32_t> &fixture_flag_sets() {
+    static const std::vector<uint32_t> sets = {
+        0,
+        ICVF_DROP_ILLEGAL,
+        ICVF_SUBST_ILLEGAL,
+        ICVF_HEX_ILLEGAL,
+        ICVF_UNHEX_ILLEGAL,
+        ICVF_UNHEX_NONID,
+        ICVF_UNHEX_ILLEGAL | ICVF_UNHEX_NONID,
+        ICVF_HEX_ILLEGAL | ICVF_UNHEX_ILLEGAL,
+        ICVF_SUBST_ILLEGAL | ICVF_UNHEX_ILLEGAL | ICVF_UNHEX_NONID,
+        ICVF_DROP_ILLEGAL | ICVF_UNHEX_NONID,
+        ICVF_DROP_NONID,
+        ICVF_HEX_NONID | ICVF_HEX_ILLEGAL,
+        ICVF_HEX_NONID | ICVF_UNHEX_NONID,
+    };
+    return sets;
+}
+
+// One build of a registered module: the module as shipped, or its twin on
+// the generic loop (listed only for modules with a loop of their own).
+struct module_build {
+    const registered_module *module;
+    bool generic;
+    const char *path() const {
+        return generic ? module->generic_path.c_str() : module->path.c_str();
+    }
+    std::string id() const { return module->id() + (generic ? "_generic" : ""); }
+    // Loaded once per build and kept for the program's life.
+    const module_api &api() const {
+        static std::map<std::string, module_api> loaded;
+        auto it = loaded.find(path());
+        if (it == loaded.end())
+            it = loaded.emplace(path(), module_api::load(path())).first;
+        return it->second;
+    }
+    friend void PrintTo(const module_build &b, std::ostream *os) { *os << b.id(); }
+};
+
+inline std::vector<module_build> module_builds() {
+    std::vector<module_build> builds;
+    for (const registered_module &m : registered_modules()) {
+        builds.push_back({&m, false});
+        if (m.has_loop)
+            builds.push_back({&m, true});
+    }
+    return builds;
+}
+
+// The modules as shipped, one build each.
+inline std::vector<module_build> module_list() {
+    std::vector<module_build> list;
+    for (const registered_module &m : registered_modules())
+        list.push_back({&m, false});
+    return list;
+}
+
+inline std::string build_test_name(const testing::TestParamInfo<module_build> &info) {
+    return info.param.id();
+}
+
+#endif

@@ -62,6 +62,12 @@ enum class scan_outcome {
 };
 scan_outcome generic_escape_scan(generic_state *st, cursor &c);
 
+// Codes held for an escape whose restoring flags have been cleared since:
+// written as text ahead of the call's input, where they stand.  False on
+// E2BIG, with nothing written.
+bool generic_write_stale_escape(generic_state *st, unsigned char **outbuf,
+                                size_t *outbytesleft);
+
 // Composition matcher, the read step when a binding supplies a table in
 // mode 0.  *pending_taken tells how many codes of compose_buf the returned
 // character used; the turn drops them once the character is written.

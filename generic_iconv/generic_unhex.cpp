@@ -50,6 +50,22 @@ int toDecml(const enc_desc *from, uint32_t hi, uint32_t lo) {
     return i0 * 16 + i1;
 }
 
+// Writes the first `count` pending codes as text, all or nothing; false on
+// E2BIG.
+bool write_pending_text(generic_state *st, int count, unsigned char **out,
+                        size_t *out_left) {
+    st->error = 0;
+    if (st->from_enc == st->to_enc) {
+        generic_output_str(st, st->esc_buf, (size_t)count * 4, out, out_left);
+    } else {
+        uint32_t converted[OUT_AREA_INCS];
+        size_t converted_len = 0;
+        incs_to_incs(st, converted, &converted_len, st->esc_buf, (size_t)count * 4);
+        generic_output_str(st, converted, converted_len, out, out_left);
+    }
+    return st->error != E2BIG;
+}
+
 // Pending codes from earlier calls met a code that is not part of their
 // escape.  Write them as text up to the first later code that may itself
 // begin an escape, and keep that tail pending, so that the next turn scans
@@ -59,16 +75,7 @@ scan_outcome write_broken_pending(generic_state *st, cursor &c) {
     int cut = 1;
     while (cut < pending && !begins_escape(st, st->esc_buf + cut, pending - cut))
         ++cut;
-    st->error = 0;
-    if (st->from_enc == st->to_enc) {
-        generic_output_str(st, st->esc_buf, (size_t)cut * 4, &c.out, &c.out_left);
-    } else {
-        uint32_t converted[OUT_AREA_INCS];
-        size_t converted_len = 0;
-        incs_to_incs(st, converted, &converted_len, st->esc_buf, (size_t)cut * 4);
-        generic_output_str(st, converted, converted_len, &c.out, &c.out_left);
-    }
-    if (st->error == E2BIG)
+    if (!write_pending_text(st, cut, &c.out, &c.out_left))
         return scan_outcome::no_room;
     memmove(st->esc_buf, st->esc_buf + cut, (size_t)(pending - cut) * sizeof(uint32_t));
     st->esc_buf_len = pending - cut;
@@ -76,6 +83,17 @@ scan_outcome write_broken_pending(generic_state *st, cursor &c) {
 }
 
 } // namespace
+
+bool generic_write_stale_escape(generic_state *st, unsigned char **outbuf,
+                                size_t *outbytesleft) {
+    // With a restoring flag set, the escape scan deals with the codes.
+    if (st->esc_buf_len == 0 || (st->flags & (ICVF_UNHEX_ILLEGAL | ICVF_UNHEX_NONID)))
+        return true;
+    if (!write_pending_text(st, st->esc_buf_len, outbuf, outbytesleft))
+        return false;
+    st->esc_buf_len = 0;
+    return true;
+}
 
 scan_outcome generic_escape_scan(generic_state *st, cursor &c) {
     const enc_desc *from = st->from_enc;

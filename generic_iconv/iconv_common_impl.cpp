@@ -6,6 +6,7 @@
 
 #include "binding.h"
 #include "generic_iconv.h"
+#include "generic_internal.h"
 
 namespace {
 
@@ -69,7 +70,15 @@ extern "C" size_t _icv_iconv(void *cd, const char **inbuf, size_t *inbytesleft,
         out = reinterpret_cast<unsigned char *>(*outbuf);
         outp = &out;
     }
-    size_t r = icv_binding_iconv(state_of(cd), inp, inbytesleft, outp, outbytesleft);
+    size_t r;
+    // Ahead of any binding's loop: a specialised one knows no escapes.
+    if (cd != NULL && in != NULL && out != NULL &&
+        !generic_write_stale_escape(state_of(cd), outp, outbytesleft)) {
+        errno = E2BIG;
+        r = (size_t)-1;
+    } else {
+        r = icv_binding_iconv(state_of(cd), inp, inbytesleft, outp, outbytesleft);
+    }
     if (inbuf)
         *inbuf = reinterpret_cast<const char *>(in);
     if (outbuf)

@@ -4,20 +4,20 @@
 # seed corpora.  One budget of TOTAL seconds is shared equally among the
 # targets: the argument, else $ICV_FUZZ_SECONDS, else 180.
 #
-#   bash scripts/run-fuzz.sh 7200   # the four targets for 30 minutes each
+#   bash scripts/run-fuzz.sh 9000   # the five targets for 30 minutes each
 set -euo pipefail
 cd "$(dirname "$0")/.."
 total=${1:-${ICV_FUZZ_SECONDS:-180}}
 bash scripts/ensure-deps.sh libclang-rt-14-dev
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DICV_BUILD_TESTS=OFF \
   -DICV_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build build-fuzz --target fuzz_convert fuzz_stream fuzz_modules
+cmake --build build-fuzz --target fuzz_convert fuzz_stream fuzz_modules fuzz_chain
 cmake -S . -B build-fuzz-msan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DICV_BUILD_TESTS=OFF \
   -DICV_FUZZ_MSAN=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-fuzz-msan --target fuzz_msan
 # target, build folder, seed corpus
 runs=("convert build-fuzz convert" "stream build-fuzz stream" "msan build-fuzz-msan convert"
-  "modules build-fuzz modules")
+  "modules build-fuzz modules" "chain build-fuzz chain")
 seconds=$((total / ${#runs[@]}))
 [ "$seconds" -ge 1 ] || seconds=1
 for run in "${runs[@]}"; do

@@ -98,6 +98,50 @@ TEST(Unhex, BrokenPendingCodesAreWrittenAllOrNothing) {
     EXPECT_EQ(roomy.output, ucs4be_text("IL-x"));
 }
 
+// Codes held for an escape are text once the restoring flags are cleared:
+// they come out where they stood, ahead of the next call's input, through
+// the module's entry point and through the engine's alike.
+TEST(Unhex, PendingCodesKeepTheirPlaceWhenTheFlagsAreCleared) {
+    const module_api &m = module_api::get();
+    using call_fn = size_t (*)(const module_api &, void *, const char **, size_t *, char **,
+                               size_t *);
+    const call_fn entries[] = {
+        [](const module_api &m, void *cd, const char **in, size_t *il, char **out, size_t *ol) {
+            return m.iconv(cd, in, il, out, ol);
+        },
+        [](const module_api &m, void *cd, const char **in, size_t *il, char **out, size_t *ol) {
+            return m.generic_iconv(static_cast<generic_state *>(cd),
+                                   reinterpret_cast<const unsigned char **>(in), il,
+                                   reinterpret_cast<unsigned char **>(out), ol);
+        },
+    };
+    for (call_fn entry : entries) {
+        handle h(ICVF_UNHEX_ILLEGAL);
+        ASSERT_EQ(iconv_call(h.cd, text("aIL-"), 64).output, ucs4be_text("a"));
+        int none = 0;
+        ASSERT_EQ(m.iconvctl(h.cd, ICVCTL_SET_FLAGS, &none), 0);
+        auto call = [&](const std::string &input, size_t room) {
+            std::vector<char> out(room + 1);
+            const char *in = input.data();
+            size_t in_left = input.size(), out_left = room;
+            char *o = out.data();
+            errno = 0;
+            size_t r = entry(m, h.cd, &in, &in_left, &o, &out_left);
+            return call_result{r, errno, input.size() - in_left,
+                               bytes(out.begin(), out.begin() + (long)(room - out_left)), false};
+        };
+        call_result tight = call("xy", 8); // all or nothing, the input untouched
+        EXPECT_EQ(tight.result, (size_t)-1);
+        EXPECT_EQ(tight.err, E2BIG);
+        EXPECT_EQ(tight.consumed, 0u);
+        EXPECT_TRUE(tight.output.empty());
+        call_result rest = call("xy", 64);
+        EXPECT_EQ(rest.result, 0u);
+        EXPECT_EQ(rest.consumed, 2u);
+        EXPECT_EQ(cat({rest.output, flush_call(h.cd, 64).output}), ucs4be_text("IL-xy"));
+    }
+}
+
 // Where the caller's buffers end must not change what comes out; and what
 // comes out with both unhex flags is what each text says, written out.
 TEST(Unhex, SplitPointsNeverChangeTheResult) {

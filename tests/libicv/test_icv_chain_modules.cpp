@@ -186,4 +186,26 @@ TEST(real_chains, restore_escapes_in_the_callers_input_into_the_callers_output) 
     icv_close(cd);
 }
 
+// The second module holds the codes of a possible escape; once the flags are
+// cleared they come out where they stood, ahead of the next call's text.
+TEST(real_chains, write_held_escape_codes_in_place_once_the_flags_are_cleared) {
+    icv_t cd = icv_open("CP949", "EUC-KR");
+    ASSERT_NE(cd, (icv_t)-1);
+    ASSERT_EQ(icv_set_flags(cd, ICVF_UNHEX_ILLEGAL), 0);
+    std::string out;
+    int err = 0;
+    const std::string first = "AIL-", second = "XYZ";
+    const char *in = first.data();
+    size_t left = first.size();
+    EXPECT_EQ(call(cd, in, left, 64, out, err), 0u);
+    EXPECT_EQ(out, "A");
+    ASSERT_EQ(icv_set_flags(cd, 0), 0);
+    in = second.data();
+    left = second.size();
+    EXPECT_EQ(call(cd, in, left, 64, out, err), 0u);
+    EXPECT_EQ(left, 0u);
+    EXPECT_EQ(out, "AIL-XYZ");
+    icv_close(cd);
+}
+
 } // namespace

@@ -218,6 +218,20 @@ size_t ref_iconv(ref_state *s, const unsigned char **in, size_t *in_left, unsign
     unsigned char *o = *out;
     size_t room = *out_left;
     int error = 0;
+    if (s->npending && !(s->flags & (REF_UNHEX_ILLEGAL | REF_UNHEX_NONID))) {
+        /* Held codes whose restoring flags have been cleared since are text
+         * that stood before this input: written first, all or nothing. */
+        if ((size_t)s->npending * 4 > room) {
+            *err = E2BIG;
+            return (size_t)-1;
+        }
+        for (int i = 0; i < s->npending; ++i) {
+            put_code(o, s->pending[i]);
+            o += 4;
+            room -= 4;
+        }
+        s->npending = 0;
+    }
     while (left > 0 && room > 0) {
         if (s->flags & (REF_UNHEX_ILLEGAL | REF_UNHEX_NONID)) {
             enum escape_step step = escape(s, &p, &left, &o, &room);

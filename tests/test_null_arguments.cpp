@@ -38,6 +38,35 @@ TEST(NullArguments, NoInputLeftNeedsNoOutput) {
     EXPECT_EQ(left, 0u);
 }
 
+// The same with codes held for an escape whose restoring flags have been
+// cleared since: they wait for a call with input or the flush, through the
+// module's entry point and through the engine's alike.
+TEST(NullArguments, NoInputLeftNeedsNoOutputWithCodesHeld) {
+    const module_api &m = module_api::get();
+    for (bool engine : {false, true}) {
+        handle h(ICVF_UNHEX_ILLEGAL);
+        ASSERT_EQ(iconv_call(h.cd, {'a', 'I', 'L', '-'}, 64).output, ucs4be_text("a"));
+        int none = 0;
+        ASSERT_EQ(m.iconvctl(h.cd, ICVCTL_SET_FLAGS, &none), 0);
+        const char *text = "x", *in = text;
+        size_t left = 0;
+        char *null_out = nullptr;
+        for (char **out : {static_cast<char **>(nullptr), &null_out}) {
+            errno = 5;
+            size_t r = engine ? m.generic_iconv(h.state(),
+                                                reinterpret_cast<const unsigned char **>(&in),
+                                                &left, reinterpret_cast<unsigned char **>(out),
+                                                nullptr)
+                              : m.iconv(h.cd, &in, &left, out, nullptr);
+            EXPECT_EQ(r, 0u) << (engine ? "engine" : "module");
+            EXPECT_EQ(errno, 0);
+        }
+        EXPECT_EQ(in, text);
+        EXPECT_EQ(h.state()->esc_buf_len, 3);
+        EXPECT_EQ(flush_call(h.cd, 64).output, ucs4be_text("IL-"));
+    }
+}
+
 // Without input the call is a reset; without an output buffer it writes
 // nothing and keeps what is pending; the count of input is not read.
 TEST(NullArguments, ResetWithoutOutputKeepsPendingCodes) {

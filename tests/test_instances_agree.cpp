@@ -6,6 +6,9 @@
 // bytes; and, for a module with a loop of its own, over texts made of its
 // fixtures' runs, which reach every path of a bulk step: long runs, blocks
 // of one kind, and a change of kind or an odd piece at every offset.
+// EUC-KR%UCS-4BE, whose specialised loop reads whole blocks, is besides run
+// over texts built for those blocks, and both its builds must agree with
+// the reference model.
 
 #include <dlfcn.h>
 #include <errno.h>
@@ -15,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "model_api.h"
 #include "module_registry.h"
 
 namespace {
@@ -54,6 +58,68 @@ std::string random_text(std::mt19937 &rng, const registered_module &m, const std
             break;
         default:
             s += '\0';
+            break;
+        }
+    }
+    return s;
+}
+
+void add_mapped_pairs(std::string &s, std::mt19937 &rng, int count) {
+    const uint16_t *pairs;
+    size_t n = ref_mapped_pairs(&pairs), at = rng() % n;
+    for (int k = 0; k < count; ++k) {
+        uint16_t code = pairs[(at + (size_t)k) % n];
+        s += (char)(code >> 8);
+        s += (char)code;
+    }
+}
+
+// Random EUC-KR-ish text: mostly valid characters, runs of ASCII long
+// enough for the wide path, runs of pairs from anywhere in the table long
+// enough for the all-pair blocks, blocks that change kind every few bytes,
+// and some bad, truncated and unmapped bytes.
+std::string euckr_random_text(std::mt19937 &rng) {
+    std::string s;
+    int n = (int)(rng() % 200);
+    for (int i = 0; i < n; ++i) {
+        switch (rng() % 12) {
+        case 9:
+            add_mapped_pairs(s, rng, 17 + (int)(rng() % 40));
+            break;
+        case 10:
+            s += std::string(32 * (1 + rng() % 3), (char)('a' + rng() % 26));
+            break;
+        case 11:
+            for (int k = 0, ascii = (int)(rng() % 4), pairs = 1 + (int)(rng() % 4); k < 8; ++k) {
+                s += std::string((size_t)ascii, 'q');
+                add_mapped_pairs(s, rng, pairs);
+            }
+            break;
+        case 0:
+            s += std::string(rng() % 40, (char)('a' + rng() % 26));
+            break;
+        case 1:
+        case 2:
+        case 3:
+            s += (char)(0xB0 + rng() % 25);
+            s += (char)(0xA1 + rng() % 94);
+            break;
+        case 4:
+            s += (char)(0xA1 + rng() % 94);
+            s += (char)(0xA1 + rng() % 94);
+            break;
+        case 5:
+            s += (char)(rng() % 256);
+            break;
+        case 6:
+            s += '\0';
+            break;
+        case 7:
+            s += (char)(0xC9 + (rng() % 2) * 0x35);
+            s += (char)(0xA1 + rng() % 94);
+            break;
+        default:
+            s += "IL--B0";
             break;
         }
     }
@@ -230,5 +296,57 @@ INSTANTIATE_TEST_SUITE_P(Modules, Instances, ::testing::ValuesIn(module_list()),
 
 INSTANTIATE_TEST_SUITE_P(Modules, Loops, ::testing::ValuesIn(modules_with_loops()),
                          build_test_name);
+
+TEST(InstancesAndModel, EucKrAgreeOnRandomInputFlagsAndRoom) {
+    const registered_module &mod = registered_module_named("EUC-KR%UCS-4BE");
+    module_api fast = module_api::load(mod.path.c_str()),
+               generic = module_api::load(mod.generic_path.c_str()), model = model_api();
+    const uint32_t flag_sets[] = {0, ICVF_DROP_ILLEGAL, ICVF_SUBST_ILLEGAL, ICVF_HEX_ILLEGAL,
+                                  ICVF_UNHEX_ILLEGAL, ICVF_SUBST_ILLEGAL | ICVF_UNHEX_ILLEGAL};
+    const size_t steps[] = {1, 3, 7, 64, 4096};
+    std::mt19937 rng(99);
+    for (int round = 0; round < 300; ++round) {
+        std::string text = euckr_random_text(rng);
+        uint32_t flags = flag_sets[rng() % 6];
+        size_t in_step = steps[rng() % 5], out_step = 4 * steps[rng() % 5] + rng() % 4;
+        trace expected = run(model, flags, text, in_step, out_step);
+        ASSERT_EQ(run(fast, flags, text, in_step, out_step), expected)
+            << "shipped module, round " << round << " flags " << flags;
+        ASSERT_EQ(run(generic, flags, text, in_step, out_step), expected)
+            << "generic loop, round " << round << " flags " << flags;
+    }
+}
+
+TEST(InstancesAndModel, EucKrAgreeOnOneShotConversions) {
+    const registered_module &mod = registered_module_named("EUC-KR%UCS-4BE");
+    module_api fast = module_api::load(mod.path.c_str()),
+               generic = module_api::load(mod.generic_path.c_str()), model = model_api();
+    std::mt19937 rng(5);
+    for (int round = 0; round < 300; ++round) {
+        std::string text = euckr_random_text(rng);
+        int flags = (int)(rng() % 4);
+        size_t room = rng() % (4 * text.size() + 8);
+        std::string a(room, '\x5A'), b(room, '\x5A');
+        size_t in_a = text.size(), in_b = text.size(), out_a = room, out_b = room;
+        errno = 0;
+        size_t ra = fast.iconvstr(text.data(), &in_a, a.data(), &out_a, flags);
+        int ea = errno;
+        errno = 0;
+        size_t rb = generic.iconvstr(text.data(), &in_b, b.data(), &out_b, flags);
+        ASSERT_EQ(ra, rb);
+        ASSERT_EQ(ea, errno);
+        ASSERT_EQ(in_a, in_b);
+        ASSERT_EQ(out_a, out_b);
+        ASSERT_EQ(a, b);
+        std::string c(room, '\x5A');
+        size_t in_c = text.size(), out_c = room;
+        errno = 0;
+        ASSERT_EQ(model.iconvstr(text.data(), &in_c, c.data(), &out_c, flags), ra);
+        ASSERT_EQ(errno, ea);
+        ASSERT_EQ(in_c, in_a);
+        ASSERT_EQ(out_c, out_a);
+        ASSERT_EQ(c, a);
+    }
+}
 
 } // namespace

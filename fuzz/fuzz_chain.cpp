@@ -336,13 +336,15 @@ bool judge(const setup &s, unsigned flags, bool chained, const unsigned char *te
 
 // Stepped rooms, and the byte where the first E2BIG stopped dropped: the
 // text without that byte, converted in two pieces split there, gives the
-// same, unless the first piece ends inside a character without the byte.
-// A chain may have written some of the codes of the character at the stop
-// (the others would come with the same bytes again): they stay.  A chain's
-// first module has read past the stop and keeps the state of what it read
-// there, which only ISO-2022-KR has (its shifts): not checked for it.
-void check_drop(const setup &s, bool chained, const unsigned char *text, size_t size,
-                const result &whole) {
+// same, unless the first piece ends inside a character without the byte,
+// or escapes are restored (codes held for an escape when the E2BIG came
+// were written as text or kept, as the dropped byte said).  A chain may
+// have written some of the codes of the character at the stop (the others
+// would come with the same bytes again): they stay.  A chain's first
+// module has read past the stop and keeps the state of what it read there,
+// which only ISO-2022-KR has (its shifts): not checked for it.
+void check_drop(const setup &s, unsigned flags, bool chained, const unsigned char *text,
+                size_t size, const result &whole) {
     icv_t cd = open_conv(s.to, s.from, &s, s.flags);
     driving d;
     d.rooms = s.rooms;
@@ -354,7 +356,7 @@ void check_drop(const setup &s, bool chained, const unsigned char *text, size_t 
         check_same(got, whole, "room steps");
         return;
     }
-    if (chained && strcmp(s.from, "ISO-2022-KR") == 0)
+    if ((chained && strcmp(s.from, "ISO-2022-KR") == 0) || (flags & UNHEX))
         return;
     const size_t at = got.dropped;
     std::string rest(reinterpret_cast<const char *>(text), at);
@@ -367,7 +369,7 @@ void check_drop(const setup &s, bool chained, const unsigned char *text, size_t 
     result expected = convert(cd, reinterpret_cast<const unsigned char *>(rest.data()),
                               rest.size(), d);
     icv_close(cd);
-    if (expected.carried)
+    if (expected.carried || (expected.err == EINVAL && expected.pos < at))
         return;
     // Positions back in the text's terms, and the codes that stay.
     expected.dropped = at;
@@ -489,7 +491,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
     }
 
-    check_drop(s, chained, t, n, whole);
+    check_drop(s, flags, chained, t, n, whole);
 
     result expected;
     if (judge(s, flags, chained, t, n, expected)) {

@@ -38,17 +38,18 @@
 #   icv_module_variant(<target> <FROM> <TO> DIR <dir> [TRANSLIT <object-library>] [GENERIC])
 #       Another build of a registered module, under its own file name in <dir>.
 
-# The CPU levels a loop's source can be compiled for, with their compiler
-# options.  They are levels of x86-64, whose every machine runs the baseline,
-# sse2; elsewhere such sources are left out.  The names are those
-# modules/cpu_level.h reads from the environment variable ICV_CPU_LEVEL,
-# which forces a lower level for the tests and the benchmark.
+# The CPU levels of x86-64 the specialised loops have kernels for, from the
+# baseline every such machine runs up, and the compiler options of a loop
+# source written for a level above it; elsewhere such sources are left out.
+# The names are those modules/loop_cpu_level.h reads from the environment
+# variable ICV_CPU_LEVEL, which forces a lower level for the tests and the
+# benchmark.
 set(ICV_CPU_LEVEL_OPTIONS_x86-64-v3 -march=x86-64-v3)
 set(ICV_CPU_LEVEL_OPTIONS_avx512-vbmi2 -march=x86-64-v4 -mavx512vbmi2)
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
-  set(ICV_CPU_BASELINE sse2)
+  set(ICV_CPU_LEVELS sse2 x86-64-v3 avx512-vbmi2)
 else()
-  set(ICV_CPU_BASELINE "")
+  set(ICV_CPU_LEVELS "")
 endif()
 
 set(ICV_ENTRY_POINT_EXPORTS
@@ -149,7 +150,7 @@ endfunction()
 
 # The object libraries of a module's own loop: icv_loop_<id> with the loop
 # file and its plain sources, and icv_loop_<id>_<level> for each CPU level
-# its sources name.  The levels built are recorded for the tests.
+# its sources name.
 function(icv_loop_objects var id loop)
   set(plain ${PROJECT_SOURCE_DIR}/modules/${loop})
   set(levels "")
@@ -162,7 +163,7 @@ function(icv_loop_objects var id loop)
     if(NOT DEFINED ICV_CPU_LEVEL_OPTIONS_${level})
       message(FATAL_ERROR "loop source ${source}: no CPU level ${level}")
     endif()
-    if(ICV_CPU_BASELINE)
+    if(ICV_CPU_LEVELS)
       list(APPEND levels ${level})
       list(APPEND sources_${level} ${PROJECT_SOURCE_DIR}/modules/${CMAKE_MATCH_1})
     endif()
@@ -175,7 +176,6 @@ function(icv_loop_objects var id loop)
     target_compile_options(icv_loop_${id}_${level} PRIVATE ${ICV_CPU_LEVEL_OPTIONS_${level}})
     list(APPEND libraries icv_loop_${id}_${level})
   endforeach()
-  set_property(GLOBAL PROPERTY ICV_MODULE_${id}_CPU_LEVELS ${levels})
   set(${var} ${libraries} PARENT_SCOPE)
 endfunction()
 

@@ -182,10 +182,12 @@ template <class Ops>
 size_t conversion_loop(generic_state *st, const unsigned char **inbuf,
                        size_t *inbytesleft, unsigned char **outbuf,
                        size_t *outbytesleft) {
-    cursor c{*inbuf, *inbytesleft, *outbuf, *outbytesleft};
     st->num_non_identical = 0;
     st->error = 0;
     errno = 0;
+    if (*inbytesleft == 0)
+        return 0; // nothing to convert: the output arguments are not looked at
+    cursor c{*inbuf, *inbytesleft, *outbuf, *outbytesleft};
 
     while (c.in_left != 0 && c.out_left != 0) {
         Ops::bulk(st, c);

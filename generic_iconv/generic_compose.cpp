@@ -4,13 +4,21 @@
 // The codes held in compose_buf from an earlier call are treated as the
 // front of the input, so that where the caller's buffers end never changes
 // the result: a match is tried over "pending codes, then input" exactly as
-// over one buffer.  Two choices follow from that:
+// over one buffer.  Three choices follow from that:
 //  * when a code ends the match of pending codes without a full match, the
 //    first pending code is given back alone (written before the code that
 //    ended the match), and the rest are matched again by the next turns;
 //  * a read that fails, or produces no character, after the first code
 //    gives back the first code alone and leaves the failure to the next
-//    turn, which meets it as its own first read, also at the end of input.
+//    turn, which meets it as its own first read, also at the end of input;
+//  * except when the input ends inside the character after a partial match
+//    (EINVAL): the rest of that character comes with the next call, so the
+//    codes are held as at the end of the input, and the call ends with
+//    EINVAL at the cut character, which the next call then reads with the
+//    held codes in front of it.  A one-shot conversion has no next call and
+//    gives back the first code, as for any other failure.
+
+#include <errno.h>
 
 #include "generic_internal.h"
 
@@ -75,6 +83,17 @@ int generic_read_compose_char(generic_state *st, const unsigned char *in,
                 if (n == 0) { // what the reader said is this turn's character
                     *inc = code;
                     return used;
+                }
+                if (st->error == EINVAL && !st->via_iconvstr) {
+                    for (uint32_t k = 0; k < n; ++k)
+                        st->compose_buf[k] = buf[k];
+                    st->compose_buf_len = n;
+                    if (pos == 0)
+                        return 0; // all held already: the call ends with EINVAL
+                    st->error = 0; // this turn uses up the codes' bytes
+                    if (from->save_udata)
+                        from->save_udata(st->from_enc_udata);
+                    return (int)pos;
                 }
                 st->error = 0;
                 break; // give back the first code

@@ -49,7 +49,8 @@ extern "C" size_t _generic_iconv(generic_state *st, const unsigned char **inbuf,
     }
     if (inbuf == NULL || *inbuf == NULL)
         return generic_iconv_reset(st, outbuf, outbytesleft);
-    if (!generic_write_stale_escape(st, outbuf, outbytesleft)) {
+    // No input left: nothing to convert, and the output may be null.
+    if (*inbytesleft > 0 && !generic_write_stale_escape(st, outbuf, outbytesleft)) {
         errno = E2BIG;
         return (size_t)-1;
     }

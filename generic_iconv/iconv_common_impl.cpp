@@ -83,8 +83,10 @@ extern "C" size_t _icv_iconv(void *cd, const char **inbuf, size_t *inbytesleft,
         outp = &out;
     }
     size_t r;
-    // Ahead of any binding's loop: a specialised one knows no escapes.
-    if (cd != NULL && in != NULL && out != NULL &&
+    // Ahead of any binding's loop: a specialised one knows no escapes.  A
+    // call with no input left needs no output, so the codes wait for one
+    // with input, or for the flush.
+    if (cd != NULL && in != NULL && *inbytesleft > 0 && out != NULL &&
         !generic_write_stale_escape(state_of(cd), outp, outbytesleft)) {
         errno = E2BIG;
         r = (size_t)-1;

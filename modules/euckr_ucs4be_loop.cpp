@@ -8,11 +8,11 @@
 
 #include "binding.h"
 #include "conversion_loop.h"
-#include "cpu_level.h"
 #include "euckr.h"
 #include "euckr_index.h"
 #include "euckr_read.h"
 #include "euckr_ucs4be_bulk.h"
+#include "loop_cpu_level.h"
 #include "ucs4be.h"
 #include "ucs4be_write.h"
 
@@ -22,12 +22,12 @@ using bulk_kernel = void (*)(bulk_span &);
 
 bulk_kernel choose_kernel() {
 #if defined(__x86_64__)
-    switch (machine_cpu_level()) {
-    case cpu_level::avx512:
+    switch (loop_level_chosen()) {
+    case LOOP_AVX512_VBMI2:
         return euckr_ucs4be_bulk_avx512;
-    case cpu_level::v3:
+    case LOOP_X86_64_V3:
         return euckr_ucs4be_bulk_v3;
-    case cpu_level::baseline:
+    default:
         break;
     }
 #endif

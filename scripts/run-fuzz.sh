@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (clang, ASan, UBSan, no recovery) and runs
-# each for SECONDS (default 60) from the committed seed corpus.
+# Builds the libFuzzer targets (clang; ASan and UBSan without recovery, and
+# MemorySanitizer for the plain-C target) and runs them from the committed
+# seed corpora.  One budget of TOTAL seconds is shared equally among the
+# targets: the argument, else $ICV_FUZZ_SECONDS, else 180.
+#
+#   bash scripts/run-fuzz.sh 9000   # the five targets for 30 minutes each
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds=${1:-60}
+total=${1:-${ICV_FUZZ_SECONDS:-180}}
 bash scripts/ensure-deps.sh libclang-rt-14-dev
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DICV_BUILD_TESTS=OFF \
   -DICV_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
@@ -12,14 +16,17 @@ cmake -S . -B build-fuzz-msan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DICV_B
   -DICV_FUZZ_MSAN=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build build-fuzz-msan --target fuzz_msan
 # target, build folder, seed corpus
-for run in "convert build-fuzz convert" "stream build-fuzz stream" "msan build-fuzz-msan convert" \
-    "modules build-fuzz modules" "chain build-fuzz chain"; do
+runs=("convert build-fuzz convert" "stream build-fuzz stream" "msan build-fuzz-msan convert"
+  "modules build-fuzz modules" "chain build-fuzz chain")
+seconds=$((total / ${#runs[@]}))
+[ "$seconds" -ge 1 ] || seconds=1
+for run in "${runs[@]}"; do
   set -- $run
   work=$(mktemp -d)
   cp -r fuzz/corpus/$3/. "$work/"
   echo "=== fuzz_$1 for $seconds s ==="
   status=0
-  "$2/bin/fuzz_$1" -max_total_time="$seconds" -max_len=1024 -print_final_stats=1 \
+  "$2/bin/fuzz_$1" -max_total_time="$seconds" -timeout=30 -max_len=1024 -print_final_stats=1 \
     -artifact_prefix="$2/$1-" "$work" > "$2/fuzz_$1.log" 2>&1 || status=$?
   grep -E 'DONE|stat::number_of_executed_units|ERROR|SUMMARY|check failed' "$2/fuzz_$1.log" || true
   rm -rf "$work"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds with g++ and with clang and runs every test with each; then the
 # whole suite built with ASan and UBSan, the thread test built with TSan,
-# and each fuzz target for a bounded time.
+# and the fuzz targets for a shared, bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/ensure-deps.sh valgrind libclang-rt-14-dev locales
@@ -35,4 +35,5 @@ build build-tsan clang clang++ -DICV_TSAN=ON
 cmake --build build-tsan --target threads_tests
 TSAN_OPTIONS=halt_on_error=1 build-tsan/bin/threads_tests
 
-bash scripts/run-fuzz.sh "${ICV_FUZZ_SECONDS:-60}"
+# One fuzz budget for all targets: $ICV_FUZZ_SECONDS in all (default 180).
+bash scripts/run-fuzz.sh

@@ -153,15 +153,148 @@ TEST(ComposeDeathTest, EmptyTableIsABrokenBinding) {
                  "compose_match: Assertion `buf_len && comp_len && inc' failed");
 }
 
+// Entries with two-byte codes ("\xFE\x41" is the t8 code 0xFE41).
+const compose_entry TWO_BYTE[] = {
+    {{'h', 0xFE41}, 2, 'X'}, {{0xFE41, 0xFE42, 'e'}, 3, 'Y'}, {{0xFE41, 'e'}, 2, 'Z'}};
+
+// A second t8 as the target, so that the pending codes a reset writes,
+// two-byte ones included, can all be written.
+const enc_desc T8_TARGET = t8_desc;
+
+// A partial match followed by a two-byte character that the end of the
+// call's input cuts: the codes wait, the call ends with EINVAL at the cut
+// character, and the next call, given the rest, composes as one buffer does.
+TEST(Compose, PartialMatchThenACutTwoByteCharacter) {
+    engine_state e(&t8_desc, &T8_TARGET);
+    bind_table(e.st, TWO_BYTE);
+    engine_result first = engine_call(e.st, "ah\xFE", 64);
+    EXPECT_EQ(first.result, FAIL);
+    EXPECT_EQ(first.err, EINVAL);
+    EXPECT_EQ(first.consumed, 2u);
+    EXPECT_EQ(first.output, "a");
+    EXPECT_EQ(e.st->compose_buf_len, 1u);
+    engine_result second = engine_call(e.st, "\xFE\x41z", 64);
+    EXPECT_EQ(second.result, 0u);
+    EXPECT_EQ(second.output, "Xz");
+    // A one-shot conversion has no next call: h is written, then the cut
+    // character is illegal input.
+    engine_state one_shot(&t8_desc, &T8_TARGET, ICVF_SUBST_ILLEGAL);
+    bind_table(one_shot.st, TWO_BYTE);
+    one_shot.st->via_iconvstr = 1;
+    engine_result r = engine_call(one_shot.st, "ah\xFE", 64);
+    EXPECT_EQ(r.result, 0u);
+    EXPECT_EQ(r.output, "ah?");
+}
+
+// A plain reading of a whole text with a table, as a streaming caller sees
+// it: matches tried at each character, the first entry long enough whose
+// codes begin like the text deciding; codes held at the end written by the
+// final flush.
+stream_outcome read_with_table(const compose_entry *tbl, uint32_t len, uint32_t flags,
+                               const std::string &text) {
+    struct token {
+        uint32_t code;
+        size_t start;
+        enum { character, illegal, cut } kind;
+    };
+    std::vector<token> tokens;
+    for (size_t i = 0; i < text.size();) {
+        unsigned char b = (unsigned char)text[i];
+        if (b == 0xFF) {
+            tokens.push_back({0, i, token::illegal});
+            i += 1;
+        } else if (b == 0xFE && i + 1 == text.size()) {
+            tokens.push_back({0, i, token::cut});
+            i += 1;
+        } else if (b == 0xFE) {
+            tokens.push_back({0xFE00u | (unsigned char)text[i + 1], i, token::character});
+            i += 2;
+        } else {
+            tokens.push_back({b, i, token::character});
+            i += 1;
+        }
+    }
+    stream_outcome out;
+    auto write = [&](uint32_t code) {
+        if (code >= 0xFE00) {
+            out.output += '\xFE';
+            out.output += (char)code;
+        } else {
+            out.output += (char)code;
+        }
+    };
+    // The entry that decides for codes[0..n): 0 none, 1 full, 2 partial.
+    auto match = [&](size_t k, size_t n, uint32_t *composed) {
+        for (uint32_t e = 0; e < len; ++e) {
+            if (tbl[e].codes_len < n)
+                continue;
+            bool same = true;
+            for (size_t i = 0; i < n && same; ++i)
+                same = tbl[e].codes[i] == tokens[k + i].code;
+            if (!same)
+                continue;
+            *composed = tbl[e].composed;
+            return tbl[e].codes_len == n ? 1 : 2;
+        }
+        return 0;
+    };
+    for (size_t k = 0; k < tokens.size();) {
+        const token &t = tokens[k];
+        if (t.kind == token::illegal && (flags & ICVF_SUBST_ILLEGAL)) {
+            write('?');
+            ++k;
+            continue;
+        }
+        if (t.kind != token::character) {
+            out.err = t.kind == token::illegal ? EILSEQ : EINVAL;
+            out.stopped = t.start;
+            return out;
+        }
+        for (size_t n = 1;; ++n) {
+            uint32_t composed = 0;
+            int m = match(k, n, &composed);
+            if (m == 0) {
+                write(t.code);
+                k += 1;
+                break;
+            }
+            if (m == 1) {
+                write(composed);
+                k += n;
+                break;
+            }
+            if (k + n == tokens.size()) { // held, then flushed
+                for (; k < tokens.size(); ++k)
+                    write(tokens[k].code);
+                break;
+            }
+            const token &next = tokens[k + n];
+            if (next.kind == token::cut) { // held; the call ends at the cut
+                out.err = EINVAL;
+                out.stopped = next.start;
+                return out;
+            }
+            if (next.kind == token::illegal) {
+                write(t.code);
+                k += 1;
+                break;
+            }
+        }
+    }
+    out.stopped = text.size();
+    return out;
+}
+
 // Where the caller's buffers end must not change the result, including
-// where a failing call stops.  (Not for the entry of MIXED that composes to
-// a code without a UCS-4 value: begun in an earlier call, such a character
-// can only be reported at the start of the current one.)
+// where a failing call stops, and the result is the plain reading's.  (Not
+// for the entry of MIXED that composes to a code without a UCS-4 value:
+// begun in an earlier call, such a character can only be reported at the
+// start of the current one.)
 TEST(Compose, SplitPointsNeverChangeTheResult) {
     const std::pair<const compose_entry *, uint32_t> tables[] = {
-        {TBL(SHORT_FIRST)}, {TBL(LONG_FIRST)}, {MIXED, 3}};
+        {TBL(SHORT_FIRST)}, {TBL(LONG_FIRST)}, {MIXED, 3}, {TBL(TWO_BYTE)}};
+    const char *const pieces[] = {"e", "f", "g", "h", "\xFF", "\xFE\x41", "\xFE\x42", "\xFE"};
     std::mt19937 rng(7);
-    int cases = 0;
     for (const auto &table : tables) {
         const compose_entry *tbl = table.first;
         uint32_t len = table.second;
@@ -169,9 +302,9 @@ TEST(Compose, SplitPointsNeverChangeTheResult) {
             for (int round = 0; round < 150; ++round) {
                 std::string text;
                 for (int i = 0, n = 1 + (int)(rng() % 10); i < n; ++i)
-                    text += "efgh\xFF"[rng() % 5];
+                    text += pieces[rng() % 8];
                 auto run = [&](std::vector<size_t> cuts) {
-                    engine_state e(&t8_desc, &narrow_desc, flags);
+                    engine_state e(&t8_desc, &T8_TARGET, flags);
                     e.st->compose_tbl = tbl;
                     e.st->compose_tbl_len = len;
                     convert_fn fn = [&](const unsigned char **in, size_t *in_left,
@@ -181,16 +314,16 @@ TEST(Compose, SplitPointsNeverChangeTheResult) {
                     return run_stream(fn, text, cuts);
                 };
                 stream_outcome whole = run({});
-                for (size_t cut = 0; cut <= text.size(); ++cut, ++cases) {
+                ASSERT_EQ(whole, read_with_table(tbl, len, flags, text))
+                    << testing::PrintToString(text) << " flags " << flags;
+                for (size_t cut = 0; cut <= text.size(); ++cut) {
                     stream_outcome split = run({cut});
-                    ASSERT_EQ(split, whole) << "text " << text << " cut " << cut << " flags "
-                                            << flags << ": " << split.output << " vs "
-                                            << whole.output;
+                    ASSERT_EQ(split, whole) << testing::PrintToString(text) << " cut " << cut
+                                            << " flags " << flags;
                 }
             }
         }
     }
-    EXPECT_GT(cases, 3000);
 }
 
 } // namespace

@@ -3,37 +3,29 @@
 // sees: results, errno, where both pointers stop, and every byte written.
 // Run for every registered module over random texts made of its fixtures,
 // slices of its corpus (long runs of plain text for a bulk path) and bad
-// bytes; a module with a loop of its own also over long texts, whole
-// corpora and every size of call and room.  A loop with kernels per CPU
-// level runs at the level ICV_CPU_LEVEL names (the build registers these
-// tests once per level), or at the best this machine has.
+// bytes; and, for a module with a loop of its own, over texts made of its
+// fixtures' runs, which reach every path of a bulk step: long runs, blocks
+// of one kind, and a change of kind or an odd piece at every offset, and
+// over long texts of its corpora, whole corpora and every size of call and
+// room.  EUC-KR%UCS-4BE, whose specialised loop reads whole blocks, is
+// besides run over texts built for those blocks, and both its builds must
+// agree with the reference model.  A loop with kernels per CPU level runs
+// at the best this machine has, or the lower one ICV_CPU_LEVEL names (the
+// build registers these tests again at each lower level).
 
 #include <dlfcn.h>
 #include <errno.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "model_api.h"
 #include "module_registry.h"
 
 namespace {
-
-// Whether this machine can run the level the environment asks for; the
-// module would quietly run a lower one.
-bool forced_level_runs_here() {
-    const char *level = getenv("ICV_CPU_LEVEL");
-    if (level == nullptr || strcmp(level, "sse2") == 0)
-        return true;
-    bool v3 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
-    if (strcmp(level, "x86-64-v3") == 0)
-        return v3;
-    return v3 && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2");
-}
 
 std::string random_text(std::mt19937 &rng, const registered_module &m, const std::string &corpus) {
     const std::vector<std::string> &fixtures = fixtures_of(m).texts;
@@ -70,6 +62,68 @@ std::string random_text(std::mt19937 &rng, const registered_module &m, const std
             break;
         default:
             s += '\0';
+            break;
+        }
+    }
+    return s;
+}
+
+void add_mapped_pairs(std::string &s, std::mt19937 &rng, int count) {
+    const uint16_t *pairs;
+    size_t n = ref_mapped_pairs(&pairs), at = rng() % n;
+    for (int k = 0; k < count; ++k) {
+        uint16_t code = pairs[(at + (size_t)k) % n];
+        s += (char)(code >> 8);
+        s += (char)code;
+    }
+}
+
+// Random EUC-KR-ish text: mostly valid characters, runs of ASCII long
+// enough for the wide path, runs of pairs from anywhere in the table long
+// enough for the all-pair blocks, blocks that change kind every few bytes,
+// and some bad, truncated and unmapped bytes.
+std::string euckr_random_text(std::mt19937 &rng) {
+    std::string s;
+    int n = (int)(rng() % 200);
+    for (int i = 0; i < n; ++i) {
+        switch (rng() % 12) {
+        case 9:
+            add_mapped_pairs(s, rng, 17 + (int)(rng() % 40));
+            break;
+        case 10:
+            s += std::string(32 * (1 + rng() % 3), (char)('a' + rng() % 26));
+            break;
+        case 11:
+            for (int k = 0, ascii = (int)(rng() % 4), pairs = 1 + (int)(rng() % 4); k < 8; ++k) {
+                s += std::string((size_t)ascii, 'q');
+                add_mapped_pairs(s, rng, pairs);
+            }
+            break;
+        case 0:
+            s += std::string(rng() % 40, (char)('a' + rng() % 26));
+            break;
+        case 1:
+        case 2:
+        case 3:
+            s += (char)(0xB0 + rng() % 25);
+            s += (char)(0xA1 + rng() % 94);
+            break;
+        case 4:
+            s += (char)(0xA1 + rng() % 94);
+            s += (char)(0xA1 + rng() % 94);
+            break;
+        case 5:
+            s += (char)(rng() % 256);
+            break;
+        case 6:
+            s += '\0';
+            break;
+        case 7:
+            s += (char)(0xC9 + (rng() % 2) * 0x35);
+            s += (char)(0xA1 + rng() % 94);
+            break;
+        default:
+            s += "IL--B0";
             break;
         }
     }
@@ -129,24 +183,7 @@ protected:
     std::string corpus = corpus_of(mod);
     // The module with a loop of its own gets the long run.
     int rounds = mod.has_loop ? 300 : 100;
-
-    void SetUp() override {
-        if (!forced_level_runs_here())
-            GTEST_SKIP() << "this CPU lacks " << getenv("ICV_CPU_LEVEL");
-    }
 };
-
-// The long tests, for the modules with a loop of their own: the others run
-// the generic loop in both builds.
-class LoopInstances : public Instances {};
-
-std::vector<module_build> modules_with_a_loop() {
-    std::vector<module_build> list;
-    for (const module_build &b : module_list())
-        if (b.module->has_loop)
-            list.push_back(b);
-    return list;
-}
 
 TEST_P(Instances, AgreeOnRandomInputFlagsAndRoom) {
     const uint32_t flag_sets[] = {0, ICVF_DROP_ILLEGAL, ICVF_SUBST_ILLEGAL, ICVF_HEX_ILLEGAL,
@@ -182,6 +219,81 @@ TEST_P(Instances, AgreeOnOneShotConversions) {
         ASSERT_EQ(in_a, in_b);
         ASSERT_EQ(out_a, out_b);
         ASSERT_EQ(a, b);
+    }
+}
+
+std::string repeat(const std::vector<std::string> &run, size_t chars) {
+    std::string s;
+    for (size_t i = 0; i < chars; ++i)
+        s += run[i % run.size()];
+    return s;
+}
+
+// Offsets enough to cover a block of 64 bytes, of one-byte characters, and
+// the characters that straddle its end.
+constexpr size_t SPAN = 72;
+
+std::vector<std::string> run_texts(const module_fixtures &fx) {
+    std::vector<std::string> odd = fx.texts;
+    for (const char *bytes : {"\x80", "\xFF", "\xC3", "\xB0"})
+        odd.push_back(bytes);
+    odd.push_back(std::string(1, '\0'));
+    std::vector<std::string> texts;
+    for (const auto &a : fx.runs) {
+        texts.push_back(repeat(a, 5000));
+        for (size_t k = 0; k <= SPAN; ++k) {
+            for (const auto &b : fx.runs)
+                texts.push_back(repeat(a, k) + repeat(b, SPAN + k % 5) + repeat(a, SPAN));
+            for (const std::string &piece : odd)
+                texts.push_back(repeat(a, k) + piece + repeat(a, SPAN));
+        }
+    }
+    return texts;
+}
+
+// The modules with a loop of their own.
+class Loops : public Instances {};
+
+std::vector<module_build> modules_with_loops() {
+    std::vector<module_build> list;
+    for (const module_build &b : module_list())
+        if (b.module->has_loop)
+            list.push_back(b);
+    return list;
+}
+
+TEST_P(Loops, AgreeOnRunsOfEveryKindBrokenAtEveryOffset) {
+    const module_fixtures &fx = fixtures_of(mod);
+    ASSERT_FALSE(fx.runs.empty()) << "the fixtures of " << mod.name << " name no RUNS";
+    // The flag sets that keep a call on the specialised loop.
+    const uint32_t flag_sets[] = {0, ICVF_DROP_ILLEGAL, ICVF_SUBST_ILLEGAL, ICVF_HEX_ILLEGAL,
+                                  ICVF_HEX_NONID | ICVF_HEX_ILLEGAL, ICVF_DROP_NONID};
+    std::mt19937 rng(14);
+    size_t n = 0;
+    for (const std::string &text : run_texts(fx)) {
+        uint32_t flags = flag_sets[n++ % 6];
+        // Whole, and in small steps with little room.
+        ASSERT_EQ(run(fast, flags, text, 1 << 20, 8 * text.size() + 64),
+                  run(generic, flags, text, 1 << 20, 8 * text.size() + 64))
+            << "text " << n << " flags " << flags;
+        size_t in_step = 1 + rng() % 200, out_step = fx.largest_unit + rng() % 150;
+        ASSERT_EQ(run(fast, flags, text, in_step, out_step),
+                  run(generic, flags, text, in_step, out_step))
+            << "text " << n << " flags " << flags << " steps " << in_step << " " << out_step;
+        // One shot, into room that may end anywhere.
+        size_t room = rng() % (2 * text.size() + 8);
+        std::string a(room, '\x5A'), b(room, '\x5A');
+        size_t in_a = text.size(), in_b = text.size(), out_a = room, out_b = room;
+        errno = 0;
+        size_t ra = fast.iconvstr(text.data(), &in_a, a.data(), &out_a, (int)(n % 4));
+        int ea = errno;
+        errno = 0;
+        size_t rb = generic.iconvstr(text.data(), &in_b, b.data(), &out_b, (int)(n % 4));
+        ASSERT_EQ(ra, rb) << "text " << n;
+        ASSERT_EQ(ea, errno) << "text " << n;
+        ASSERT_EQ(in_a, in_b) << "text " << n;
+        ASSERT_EQ(out_a, out_b) << "text " << n;
+        ASSERT_EQ(a, b) << "text " << n;
     }
 }
 
@@ -227,7 +339,7 @@ struct long_texts {
     }
 };
 
-TEST_P(LoopInstances, AgreeOnLongTextsInEveryCallAndRoomSize) {
+TEST_P(Loops, AgreeOnLongTextsInEveryCallAndRoomSize) {
     long_texts texts(mod);
     for (const std::string &c : texts.corpora)
         ASSERT_GT(c.size(), 100000u);
@@ -245,7 +357,7 @@ TEST_P(LoopInstances, AgreeOnLongTextsInEveryCallAndRoomSize) {
 }
 
 // Whole corpora in large calls, where spans reach their full length.
-TEST_P(LoopInstances, AgreeOnWholeCorpora) {
+TEST_P(Loops, AgreeOnWholeCorpora) {
     long_texts texts(mod);
     // The corpus damaged: about three faults a KiB.
     std::mt19937 rng(7);
@@ -277,7 +389,7 @@ TEST_P(LoopInstances, AgreeOnWholeCorpora) {
             << "offset " << offset;
 }
 
-TEST_P(LoopInstances, AgreeOnOneShotConversionsOfLongTexts) {
+TEST_P(Loops, AgreeOnOneShotConversionsOfLongTexts) {
     long_texts texts(mod);
     std::mt19937 rng(77);
     for (int round = 0; round < 300; ++round) {
@@ -301,7 +413,60 @@ TEST_P(LoopInstances, AgreeOnOneShotConversionsOfLongTexts) {
 
 INSTANTIATE_TEST_SUITE_P(Modules, Instances, ::testing::ValuesIn(module_list()),
                          build_test_name);
-INSTANTIATE_TEST_SUITE_P(Modules, LoopInstances, ::testing::ValuesIn(modules_with_a_loop()),
+
+INSTANTIATE_TEST_SUITE_P(Modules, Loops, ::testing::ValuesIn(modules_with_loops()),
                          build_test_name);
+
+TEST(InstancesAndModel, EucKrAgreeOnRandomInputFlagsAndRoom) {
+    const registered_module &mod = registered_module_named("EUC-KR%UCS-4BE");
+    module_api fast = module_api::load(mod.path.c_str()),
+               generic = module_api::load(mod.generic_path.c_str()), model = model_api();
+    const uint32_t flag_sets[] = {0, ICVF_DROP_ILLEGAL, ICVF_SUBST_ILLEGAL, ICVF_HEX_ILLEGAL,
+                                  ICVF_UNHEX_ILLEGAL, ICVF_SUBST_ILLEGAL | ICVF_UNHEX_ILLEGAL};
+    const size_t steps[] = {1, 3, 7, 64, 4096};
+    std::mt19937 rng(99);
+    for (int round = 0; round < 300; ++round) {
+        std::string text = euckr_random_text(rng);
+        uint32_t flags = flag_sets[rng() % 6];
+        size_t in_step = steps[rng() % 5], out_step = 4 * steps[rng() % 5] + rng() % 4;
+        trace expected = run(model, flags, text, in_step, out_step);
+        ASSERT_EQ(run(fast, flags, text, in_step, out_step), expected)
+            << "shipped module, round " << round << " flags " << flags;
+        ASSERT_EQ(run(generic, flags, text, in_step, out_step), expected)
+            << "generic loop, round " << round << " flags " << flags;
+    }
+}
+
+TEST(InstancesAndModel, EucKrAgreeOnOneShotConversions) {
+    const registered_module &mod = registered_module_named("EUC-KR%UCS-4BE");
+    module_api fast = module_api::load(mod.path.c_str()),
+               generic = module_api::load(mod.generic_path.c_str()), model = model_api();
+    std::mt19937 rng(5);
+    for (int round = 0; round < 300; ++round) {
+        std::string text = euckr_random_text(rng);
+        int flags = (int)(rng() % 4);
+        size_t room = rng() % (4 * text.size() + 8);
+        std::string a(room, '\x5A'), b(room, '\x5A');
+        size_t in_a = text.size(), in_b = text.size(), out_a = room, out_b = room;
+        errno = 0;
+        size_t ra = fast.iconvstr(text.data(), &in_a, a.data(), &out_a, flags);
+        int ea = errno;
+        errno = 0;
+        size_t rb = generic.iconvstr(text.data(), &in_b, b.data(), &out_b, flags);
+        ASSERT_EQ(ra, rb);
+        ASSERT_EQ(ea, errno);
+        ASSERT_EQ(in_a, in_b);
+        ASSERT_EQ(out_a, out_b);
+        ASSERT_EQ(a, b);
+        std::string c(room, '\x5A');
+        size_t in_c = text.size(), out_c = room;
+        errno = 0;
+        ASSERT_EQ(model.iconvstr(text.data(), &in_c, c.data(), &out_c, flags), ra);
+        ASSERT_EQ(errno, ea);
+        ASSERT_EQ(in_c, in_a);
+        ASSERT_EQ(out_c, out_a);
+        ASSERT_EQ(c, a);
+    }
+}
 
 } // namespace

@@ -1,5 +1,6 @@
 // Opening and closing handles through the loaded module.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include "module_api.h"
@@ -19,8 +20,14 @@ TEST(Lifecycle, OpenBindsThePairWithFlagsClear) {
     EXPECT_EQ(st->flags, 0u);
     EXPECT_EQ(st->from_enc_udata, nullptr); // EUC-KR keeps no private data
     EXPECT_NE(st->to_enc_udata, nullptr);   // the UCS-4 byte-order word
-    // No transliteration library on this machine: open still succeeds.
-    EXPECT_EQ(st->translit_fn, nullptr);
+    // Open succeeds whether or not the transliteration library is on this
+    // machine, and binds its function exactly when the library has one.
+    void *lib = dlopen(ICV_TRANSLIT_PATH, RTLD_LAZY);
+    void *fn = lib ? dlsym(lib, "transliterate") : nullptr;
+    EXPECT_EQ(st->translit_lib != nullptr, lib != nullptr);
+    EXPECT_EQ(reinterpret_cast<void *>(st->translit_fn), fn);
+    if (lib)
+        dlclose(lib);
     m.close(cd);
 }
 

@@ -142,21 +142,42 @@ TEST(Unhex, PendingCodesKeepTheirPlaceWhenTheFlagsAreCleared) {
     }
 }
 
-// Where the caller's buffers end must not change what comes out.
+// Where the caller's buffers end must not change what comes out; and what
+// comes out with both unhex flags is what each text says, written out.
 TEST(Unhex, SplitPointsNeverChangeTheResult) {
-    const std::string texts[] = {
-        "IL--41", "NI--IL--41", "NI-L--41", "NIL--41", "IIL--4142", "IL--G0IL--4a",
-        "xIL--4", "IL-\xB0\x41" "IL--42", "\xB0\xA1IL--B0\xB0\xA1", "NI--NI--7fIL-",
-        "I\xB0", "IL--4\xB0\xA1N", "III-IL--IL--00",
+    auto t = ucs4be_text;
+    const struct {
+        std::string text;
+        bytes both; // the output with both unhex flags
+        int err;    // and where it stops: 0 for the end
+        size_t stopped;
+    } texts[] = {
+        {"IL--41", {0x41}, 0, 6},
+        {"NI--IL--41", cat({t("NI--"), {0x41}}), 0, 10},
+        {"NI-L--41", t("NI-L--41"), 0, 8},
+        {"NIL--41", cat({t("N"), {0x41}}), 0, 7},
+        {"IIL--4142", cat({t("I"), {0x41}, t("42")}), 0, 9},
+        {"IL--G0IL--4a", cat({t("IL--G0"), {0x4A}}), 0, 12},
+        {"xIL--4", t("xIL--4"), 0, 6},
+        {"IL-\xB0\x41" "IL--42", t("IL-"), EILSEQ, 3},
+        {"\xB0\xA1IL--B0\xB0\xA1", cat({ucs4be({0xAC00}), {0xB0}, ucs4be({0xAC00})}), 0, 10},
+        {"NI--NI--7fIL-", cat({t("NI--"), {0x7F}, t("IL-")}), 0, 13},
+        // The cut character may still continue the escape: "I" stays
+        // pending.
+        {"I\xB0", {}, EINVAL, 1},
+        {"IL--4\xB0\xA1N", cat({t("IL--4"), ucs4be({0xAC00}), t("N")}), 0, 8},
+        {"III-IL--IL--00", cat({t("III-IL--"), {0x00}}), 0, 14},
+        // A cut after "NI--" leaves four codes pending that the next "-"
+        // breaks: all four are text, none begins an escape.
+        {"NI---41", t("NI---41"), 0, 7},
     };
     const uint32_t flag_sets[] = {
-        ICVF_UNHEX_ILLEGAL, ICVF_UNHEX_NONID, BOTH, BOTH | ICVF_SUBST_ILLEGAL,
+        BOTH, ICVF_UNHEX_ILLEGAL, ICVF_UNHEX_NONID, BOTH | ICVF_SUBST_ILLEGAL,
         BOTH | ICVF_DROP_ILLEGAL, BOTH | ICVF_HEX_ILLEGAL,
     };
     const module_api &m = module_api::get();
-    int cases = 0;
     for (uint32_t flags : flag_sets) {
-        for (const std::string &t : texts) {
+        for (const auto &c : texts) {
             auto run = [&](std::vector<size_t> cuts) {
                 handle h(flags);
                 convert_fn fn = [&](const unsigned char **in, size_t *in_left,
@@ -164,14 +185,19 @@ TEST(Unhex, SplitPointsNeverChangeTheResult) {
                     return m.iconv(h.cd, reinterpret_cast<const char **>(in), in_left,
                                    reinterpret_cast<char **>(out), out_left);
                 };
-                return run_stream(fn, t, cuts);
+                return run_stream(fn, c.text, cuts);
             };
             stream_outcome whole = run({});
-            for (size_t cut = 0; cut <= t.size(); ++cut, ++cases)
-                ASSERT_EQ(run({cut}), whole) << "flags " << flags << " text " << t << " cut " << cut;
+            if (flags == BOTH) {
+                EXPECT_EQ(bytes(whole.output.begin(), whole.output.end()), c.both) << c.text;
+                EXPECT_EQ(whole.err, c.err) << c.text;
+                EXPECT_EQ(whole.stopped, c.stopped) << c.text;
+            }
+            for (size_t cut = 0; cut <= c.text.size(); ++cut)
+                ASSERT_EQ(run({cut}), whole)
+                    << "flags " << flags << " text " << c.text << " cut " << cut;
         }
     }
-    EXPECT_GT(cases, 500);
 }
 
 // Bad bytes written as escapes and read back come out as the same bytes.
@@ -222,13 +248,14 @@ TEST(Unhex, RandomBytesRoundTrip) {
         to_euckr[0xF75E + cell] = 0xFEA1 + cell;
     }
     std::mt19937 rng(4242);
-    int rounds = 0;
     for (int round = 0; round < 2000; ++round) {
         std::string b;
-        for (int i = 0, n = 1 + (int)(rng() % 48); i < n; ++i)
-            b += (char)(rng() % 3 == 0 ? 0xB0 + rng() % 24 : rng() % 256);
-        if (b.find("IL--") != std::string::npos)
-            continue; // literal escape text cannot be told from a real escape
+        // Literal escape text cannot be told from a real escape: draw again.
+        while (b.empty() || b.find("IL--") != std::string::npos) {
+            b.clear();
+            for (int i = 0, n = 1 + (int)(rng() % 48); i < n; ++i)
+                b += (char)(rng() % 3 == 0 ? 0xB0 + rng() % 24 : rng() % 256);
+        }
         // What the round trip must give: characters as UCS-4 units, each bad
         // sequence as its raw bytes.  A lone lead byte at the end is cut off.
         bytes expected;
@@ -282,9 +309,7 @@ TEST(Unhex, RandomBytesRoundTrip) {
         ASSERT_EQ(restored.result, 0u);
         call_result held = flush_call(unhex.cd, 64); // a trailing "I" may wait for more
         ASSERT_EQ(cat({restored.output, held.output}), expected) << testing::PrintToString(b);
-        ++rounds;
     }
-    EXPECT_GT(rounds, 1900);
 }
 
 } // namespace

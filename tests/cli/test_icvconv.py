@@ -3,6 +3,7 @@
 
 usage: test_icvconv.py ICVCONV SOURCE_DIR NO_TMPFILE_SHIM [unittest arguments]
 """
+import hashlib
 import os
 import pathlib
 import pwd
@@ -43,6 +44,17 @@ class Tmp(unittest.TestCase):
 
     def tearDown(self):
         self.dir.cleanup()
+
+    def assertSameBytes(self, got, expected):
+        """Compares outputs without diffing them, so that a wrong output of
+        megabytes fails at once: digests first, then where they part."""
+        if hashlib.sha256(got).digest() == hashlib.sha256(expected).digest():
+            return
+        at = next((i for i, (a, b) in enumerate(zip(got, expected)) if a != b),
+                  min(len(got), len(expected)))
+        self.fail("outputs of %d and %d bytes differ from byte %d: got %s, expected %s"
+                  % (len(got), len(expected), at, got[max(0, at - 8):at + 16].hex(" "),
+                     expected[max(0, at - 8):at + 16].hex(" ")))
 
     def file(self, name, data):
         p = self.path / name
@@ -245,7 +257,8 @@ class Trouble(Tmp):
     def test_progress_bar_when_asked(self):
         self.file("in", b"\xb0\xa1" * 5000)
         status, out, err = run(CONVERT + ["--progress", "in"], cwd=self.path)
-        self.assertEqual((status, out), (0, ucs4("가" * 5000)))
+        self.assertEqual(status, 0)
+        self.assertSameBytes(out, ucs4("가" * 5000))
         self.assertIn("in [####################] 100%", err)
         self.assertTrue(err.endswith("\r\x1b[K"), repr(err))  # erased at the end
         # Not asked, and standard error is no terminal: no bar.
@@ -799,7 +812,7 @@ class Streams(Tmp):
                 self.file("in", data)
                 status, out, err = run(CONVERT + ["--unhex", "in"], cwd=self.path)
                 self.assertEqual((status, err), (0, ""))
-                self.assertEqual(out, ucs4("a" * pad) + expected_tail)
+                self.assertSameBytes(out, ucs4("a" * pad) + expected_tail)
             # The same past an illegal sequence, where a substituting
             # handle converts the rest of the file in whole blocks.
             with self.subTest(pad=pad, damaged=True):
@@ -825,12 +838,12 @@ class Streams(Tmp):
         out, err = conv.communicate()
         writer.wait()
         self.assertEqual((conv.returncode, err), (0, b""))
-        self.assertEqual(out, (ucs4("가 ") + b"\x41" + ucs4(" 힝\n")) * 20)
+        self.assertSameBytes(out, (ucs4("가 ") + b"\x41" + ucs4(" 힝\n")) * 20)
 
     def test_sample(self):
         status, out, _ = run(CONVERT + [str(SOURCE / "samples/korean.euckr.txt")])
         self.assertEqual(status, 0)
-        self.assertEqual(out, (SOURCE / "tests/fixtures/korean.ucs4be").read_bytes())
+        self.assertSameBytes(out, (SOURCE / "tests/fixtures/korean.ucs4be").read_bytes())
 
 
 if __name__ == "__main__":

@@ -77,6 +77,13 @@ struct module_api : module_entries {
         return a;
     }
 
+    // Entry points that belong to no loaded module (a model of one).
+    static module_api of_entries(const module_entries &e) {
+        module_api a;
+        static_cast<module_entries &>(a) = e;
+        return a;
+    }
+
     // An exported object of the module by name, or null.
     const void *symbol(const char *name) const { return icv_module_symbol(loaded, name); }
 

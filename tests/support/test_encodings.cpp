@@ -85,9 +85,121 @@ int read_narrow(generic_state *, const unsigned char *in, size_t, uint32_t *inc)
     return 1;
 }
 
+constexpr unsigned char SO = 0x0E, SI = 0x0F;
+constexpr uint32_t SHIFTED = 0x8000; // shifted incs: SHIFTED | byte
+
+struct shift_udata {
+    int shifted;
+    int checkpoint;
+};
+
+int init_shift(void **udata) {
+    if (*udata == nullptr)
+        *udata = malloc(sizeof(shift_udata));
+    if (*udata == nullptr) {
+        errno = ENOMEM;
+        return 0;
+    }
+    *static_cast<shift_udata *>(*udata) = {0, 0};
+    return 1;
+}
+
+void save_shift(void *udata) {
+    auto *u = static_cast<shift_udata *>(udata);
+    u->checkpoint = u->shifted;
+}
+
+void restore_shift(void *udata) {
+    auto *u = static_cast<shift_udata *>(udata);
+    u->shifted = u->checkpoint;
+}
+
+int read_shift(generic_state *st, const unsigned char *in, size_t, uint32_t *inc) {
+    auto *u = static_cast<shift_udata *>(st->from_enc_udata);
+    unsigned char b = in[0];
+    if (b >= 0x80) {
+        if (u->shifted) {
+            st->saved_bytes[0] = SO;
+            st->saved_bytes[1] = b;
+            st->saved_bytes_len = 2;
+        }
+        st->error = EILSEQ;
+        return 1;
+    }
+    if (b == SO || b == SI)
+        u->shifted = b == SO;
+    *inc = u->shifted && b >= 0x21 && b <= 0x7E ? SHIFTED | b : b;
+    return 1;
+}
+
+int shift_to_ucs4(uint32_t *ucs4, size_t *len, uint32_t inc) {
+    *ucs4 = inc & SHIFTED ? 0xAC00 + (inc & 0xFF) - 0x15 : inc;
+    *len = 4;
+    return 4;
+}
+
+int ucs4_to_shift(uint32_t *inc, const uint32_t *ucs4, size_t) {
+    uint32_t c = *ucs4;
+    if (c >= 0xAC00 + 0x21 - 0x15 && c <= 0xAC00 + 0x7E - 0x15)
+        *inc = SHIFTED | (c - 0xAC00 + 0x15);
+    else if (c < 0x80 && c != SO && c != SI)
+        *inc = c;
+    else
+        return 0;
+    return 4;
+}
+
+int write_shift(generic_state *st, uint32_t inc, unsigned char *out, size_t left) {
+    auto *u = static_cast<shift_udata *>(st->to_enc_udata);
+    bool shifted = (inc & SHIFTED) != 0;
+    size_t n = shifted == (u->shifted != 0) ? 1 : 2;
+    if (left < n) {
+        st->error = E2BIG;
+        return 0;
+    }
+    if (n == 2)
+        *out++ = shifted ? SO : SI;
+    *out = (unsigned char)inc;
+    u->shifted = shifted;
+    return (int)n;
+}
+
+int reset_shift(generic_state *st, unsigned char *out, size_t left) {
+    auto *u = static_cast<shift_udata *>(st->to_enc_udata);
+    if (!u->shifted)
+        return 0;
+    if (left < 1) {
+        st->error = E2BIG;
+        return 0;
+    }
+    out[0] = SI;
+    u->shifted = 0;
+    return 1;
+}
+
 } // namespace
 
-// Both with the engine's own replacement "?" and escape prefixes.
+bool shift_is_shifted(const void *udata) {
+    return static_cast<const shift_udata *>(udata)->shifted != 0;
+}
+
+// All with the engine's own replacement "?" and escape prefixes.
+const enc_desc shift_desc = {
+    ASCII_REPLACEMENT_SLOTS,
+    .init_udata = init_shift,
+    .save_udata = save_shift,
+    .restore_udata = restore_shift,
+    .read_char = read_shift,
+    .read_wchar = nullptr,
+    .output_char = write_shift,
+    .output_wchar = nullptr,
+    .reset = reset_shift,
+    .inc_to_ucs4 = shift_to_ucs4,
+    .ucs4_to_inc = ucs4_to_shift,
+};
+
+const enc_desc shift_target_desc = shift_desc;
+
 const enc_desc t8_desc = {
     ASCII_REPLACEMENT_SLOTS,
     .init_udata = nullptr,

@@ -21,6 +21,23 @@
 extern const enc_desc t8_desc;
 extern const enc_desc narrow_desc;
 
+// "shift" (source and target), an encoding with a state in its private
+// data: SO (0x0E) shifts into Hangul, SI (0x0F) back.  Unshifted, a byte
+// below 0x80 is ASCII; shifted, a byte 0x21-0x7E is the syllable
+// U+AC00 + (byte - 0x15), so "5" is U+AC20.  A byte from 0x80 up is
+// illegal; met while shifted, the bytes a hex escape shows for it are SO
+// and the byte (saved_bytes), which say what it was out of context.
+// Read, SO and SI are the characters U+000E and U+000F as well as the
+// switches; written, SO and SI come only from the state, before the first
+// character of the other kind, and a reset writes SI when the output is
+// left shifted.  U+000E and U+000F have no identical character then.
+extern const enc_desc shift_desc;
+// The same encoding as a separate descriptor, for conversions from shift to
+// shift that go through UCS-4.
+extern const enc_desc shift_target_desc;
+// Whether the private data at *udata says "shifted".
+bool shift_is_shifted(const void *udata);
+
 // A binding's direct hook for t8 -> narrow: 'x' is illegal, 'y' has no
 // identical character, anything else passes unchanged.
 int t8_narrow_direct(uint32_t *out, uint32_t inc);

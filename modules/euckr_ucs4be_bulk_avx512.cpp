@@ -147,6 +147,10 @@ span_end scan_span(const bulk_span &s, int max_blocks, span_work &w, span *sp) {
         }
     }
     w.block_first_char[nb] = nc;
+    // Pass 2 reads keys in fours: the ones past the last pair are zero, so
+    // that no key it looks up is indeterminate.
+    const uint64_t zero_keys = 0;
+    memcpy(w.pair_keys + np, &zero_keys, sizeof zero_keys);
     *sp = {p + carry, nb, nc, np};
     return why;
 }

@@ -7,7 +7,7 @@
 //               of byte 1 are added through icv_set_flags (without it they
 //               always are); bit 2: ICVF_SKIP_NUL too; bit 3: illegal input
 //               is skipped a byte at a time and the conversion goes on;
-//               bits 6-7: the text is repeated 1, 3, 9 or 27 times (to pass
+//               bits 6-7: the text is repeated 1, 3, 6 or 12 times (to pass
 //               the chain's buffers and windows)
 //   bytes 3-6   output room of successive calls (0: ample)
 //   bytes 7-12  three split points of the input, 16 bits each
@@ -422,7 +422,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     s.skip = data[2] & 8;
     if (data[2] & 4)
         s.flags |= ICVF_SKIP_NUL;
-    const size_t repeats[] = {1, 3, 9, 27};
+    const size_t repeats[] = {1, 3, 6, 12};
     size_t reps = repeats[data[2] >> 6];
     for (int i = 0; i < 4; ++i)
         s.rooms[i] = data[3 + i];

@@ -64,6 +64,7 @@ const unsigned FLAG_BITS[] = {ICVF_DROP_ILLEGAL, ICVF_SUBST_ILLEGAL, ICVF_HEX_IL
 constexpr unsigned UNHEX = ICVF_UNHEX_ILLEGAL | ICVF_UNHEX_NONID;
 constexpr size_t HEADER = 13;
 constexpr size_t CANARY = 16;
+constexpr size_t EXACT_ROOM = 4096;
 // A call with this much room always makes progress: the largest unit is a
 // hex escape of a few bytes written as UCS-4 codes (24 bytes per byte).
 constexpr size_t PROGRESS_ROOM = 512;
@@ -162,7 +163,14 @@ size_t call(icv_t cd, const unsigned char *in, size_t left, size_t room, std::st
     unsigned char *piece = static_cast<unsigned char *>(malloc(left ? left : 1));
     if (left)
         memcpy(piece, in, left);
-    unsigned char *buf = static_cast<unsigned char *>(malloc(room + CANARY));
+    // Small rooms get an allocation of exactly their size; large ones share
+    // one buffer, which keeps the sanitizer's quarantine small.
+    static std::vector<unsigned char> large;
+    bool exact = room <= EXACT_ROOM;
+    if (!exact && large.size() < room + CANARY)
+        large.resize(room + CANARY);
+    unsigned char *buf =
+        exact ? static_cast<unsigned char *>(malloc(room + CANARY)) : large.data();
     memset(buf + room, 0xA5, CANARY);
     char *ip = reinterpret_cast<char *>(piece), *op = reinterpret_cast<char *>(buf);
     size_t il = left, ol = room;
@@ -181,7 +189,8 @@ size_t call(icv_t cd, const unsigned char *in, size_t left, size_t room, std::st
     *used = in ? left - il : 0;
     *wrote = room - ol;
     out.append(reinterpret_cast<char *>(buf), *wrote);
-    free(buf);
+    if (exact)
+        free(buf);
     free(piece);
     return r;
 }

@@ -8,7 +8,7 @@
 //
 // usage: bench_convert CORPUS_DIR [--reps N] [--only TEXT] [--levels]
 //                                 [--also NAME=MODULE_DIR]...
-//   --only    run only the rows whose title contains TEXT
+//   --only    run only the rows whose title or pair ("JOHAB → UTF-8") contains TEXT
 //   --levels  add the module forced onto each CPU level this machine has
 //   --also    add the modules of another build (say, of an older commit)
 
@@ -59,18 +59,28 @@ const row ROWS[] = {
     {"damaged prose, 3 bad sequences per KiB", "EUC-KR", "UCS-4BE", "damaged", work::damaged},
     {"100,000 short strings of 20-200 bytes", "EUC-KR", "UCS-4BE", "mixed", work::short_strings},
     {"open + close", "EUC-KR", "UCS-4BE", nullptr, work::open_close},
-    {"mixed prose, UCS-4BE -> EUC-KR", "UCS-4BE", "EUC-KR", "mixed", work::whole},
-    {"mixed prose, EUC-KR -> UTF-8", "EUC-KR", "UTF-8", "mixed", work::whole},
-    {"mixed prose, UTF-8 -> EUC-KR", "UTF-8", "EUC-KR", "mixed", work::whole},
-    {"mixed prose, CP949 -> UTF-8", "CP949", "UTF-8", "mixed", work::whole},
-    {"mixed prose, UTF-8 -> CP949", "UTF-8", "CP949", "mixed", work::whole},
+    {"mixed prose, 16 MiB", "UCS-4BE", "EUC-KR", "mixed", work::whole},
+    {"mixed prose, 16 MiB", "EUC-KR", "UTF-8", "mixed", work::whole},
+    {"mixed prose, 16 MiB", "UTF-8", "EUC-KR", "mixed", work::whole},
+    {"mixed prose, 16 MiB", "CP949", "UTF-8", "mixed", work::whole},
+    {"mixed prose, 16 MiB", "UTF-8", "CP949", "mixed", work::whole},
+    {"mixed prose, 16 MiB", "JOHAB", "UTF-8", "mixed", work::whole},
+    {"mixed prose, 16 MiB", "UTF-8", "JOHAB", "mixed", work::whole},
+    {"mixed prose, 16 MiB", "ISO-2022-KR", "UTF-8", "mixed", work::whole},
+    {"mixed prose, 16 MiB", "UTF-8", "ISO-2022-KR", "mixed", work::whole},
 };
+
+// What a row is called in the summary and matched against by --only.
+std::string label(const row &r) {
+    return std::string(r.title) + ", " + r.from + " → " + r.to;
+}
 
 constexpr int SHORT_STRINGS = 100000;
 constexpr int OPENS = 20000;
 
-// What a contender stands for in the summary.
-enum class role { module, libc, icu, bound, other };
+// What a contender stands for in the summary; `also` is the module of
+// another build (--also), which the summary sets against the C library too.
+enum class role { module, libc, icu, bound, also, other };
 
 struct contender {
     std::string name;
@@ -250,8 +260,9 @@ void add_text_contenders(row_setup &s, const std::vector<module_build> &modules)
     bool damaged = r.how == work::damaged;
     for (const module_build &m : modules) {
         const module_fns *fns = m.fns;
+        role what = m.name == "module" ? role::module : role::also;
         if (damaged) {
-            contender hex = streaming(m.name + " hex escapes", role::module, s, [fns] {
+            contender hex = streaming(m.name + " hex escapes", what, s, [fns] {
                 return std::make_unique<module_converter>(*fns, (int)0x0200);
             });
             hex.normalise = strip_hex_escapes;
@@ -260,7 +271,7 @@ void add_text_contenders(row_setup &s, const std::vector<module_build> &modules)
                 return std::make_unique<module_converter>(*fns, (int)0x0100);
             }));
         } else {
-            s.contenders.push_back(streaming(m.name, role::module, s, [fns] {
+            s.contenders.push_back(streaming(m.name, what, s, [fns] {
                 return std::make_unique<module_converter>(*fns, 0);
             }));
         }
@@ -269,10 +280,12 @@ void add_text_contenders(row_setup &s, const std::vector<module_build> &modules)
     s.contenders.push_back(
         streaming(damaged ? "C library //IGNORE" : "C library", role::libc, s,
                   [from, to, damaged] { return std::make_unique<libc_converter>(from, to, damaged); }));
-    s.contenders.push_back(streaming(damaged ? "ICU skipping" : "ICU", role::icu, s,
-                                     [from, to, damaged] {
-                                         return std::make_unique<icu_converter>(from, to, damaged);
-                                     }));
+    if (icu_converter::converts(from, to))
+        s.contenders.push_back(streaming(damaged ? "ICU skipping" : "ICU", role::icu, s,
+                                         [from, to, damaged] {
+                                             return std::make_unique<icu_converter>(from, to,
+                                                                                    damaged);
+                                         }));
     if (strcmp(r.corpus, "ascii") == 0 && strcmp(r.from, "EUC-KR") == 0 &&
         strcmp(r.to, "UCS-4BE") == 0) {
         using kernel = size_t (*)(const unsigned char *, size_t, unsigned char *);
@@ -315,7 +328,7 @@ void add_short_string_contenders(row_setup &s, const std::vector<module_build> &
     for (const module_build &m : modules) {
         const module_fns *f = m.fns;
         s.contenders.push_back(per_string(m.name + " _icv_iconvstr",
-                                          m.name == "module" ? role::module : role::other, s,
+                                          m.name == "module" ? role::module : role::also, s,
                                           [f](const char *in, size_t *left, char *out, size_t *room) {
                                               return f->iconvstr(in, left, out, room, 0) !=
                                                      (size_t)-1;
@@ -350,6 +363,8 @@ void add_short_string_contenders(row_setup &s, const std::vector<module_build> &
                                           libc_converter c(from, to);
                                           return c.convert(in, *left, out, *room);
                                       }));
+    if (!icu_converter::converts(r.from, r.to))
+        return;
     auto icu = std::make_shared<icu_converter>(r.from, r.to);
     s.contenders.push_back(per_string("ICU, cached converters", role::icu, s,
                                       [icu](const char *in, size_t *left, char *out,
@@ -361,7 +376,7 @@ void add_short_string_contenders(row_setup &s, const std::vector<module_build> &
 void add_open_close_contenders(row_setup &s, const std::vector<module_build> &modules) {
     for (const module_build &m : modules) {
         const module_fns *f = m.fns;
-        s.contenders.push_back({m.name, m.name == "module" ? role::module : role::other,
+        s.contenders.push_back({m.name, m.name == "module" ? role::module : role::also,
                                 [f](std::string *) {
                                     for (int i = 0; i < OPENS; ++i)
                                         f->close(f->open());
@@ -372,10 +387,11 @@ void add_open_close_contenders(row_setup &s, const std::vector<module_build> &mo
                                 for (int i = 0; i < OPENS; ++i)
                                     iconv_close(iconv_open(to, from));
                             }});
-    s.contenders.push_back({"ICU", role::icu, [from, to](std::string *) {
-                                for (int i = 0; i < OPENS; ++i)
-                                    icu_converter c(from, to);
-                            }});
+    if (icu_converter::converts(from, to))
+        s.contenders.push_back({"ICU", role::icu, [from, to](std::string *) {
+                                    for (int i = 0; i < OPENS; ++i)
+                                        icu_converter c(from, to);
+                                }});
 }
 
 // --- running and reporting ---------------------------------------------------
@@ -420,7 +436,7 @@ row_result run_row(row_setup &s, counters &pmu, int reps) {
                 printf("  (%s differs from the C library here)\n", c.name.c_str());
                 continue;
             }
-            fail("  " + c.name + " differs from the C library on \"" + r.title + "\"");
+            fail("  " + c.name + " differs from the C library on \"" + label(r) + "\"");
         }
     }
 
@@ -478,11 +494,18 @@ void print_row(const row_result &res) {
     }
 }
 
-void print_summary(const std::vector<row_result> &results, bool cycles) {
+void print_summary(const std::vector<row_result> &results, bool cycles,
+                   const std::vector<std::string> &also) {
     printf("\nSummary: the module against the others, from the same rounds (%s)\n",
            cycles ? "user-space cycles" : "thread CPU time; no cycle counter here");
     printf("| work | module | C library | ICU | module / C library | module / ICU | module / best "
-           "widening |\n| --- | ---: | ---: | ---: | ---: | ---: | ---: |\n");
+           "widening |");
+    for (const std::string &name : also)
+        printf(" %s / C library |", name.c_str());
+    printf("\n| --- | ---: | ---: | ---: | ---: | ---: | ---: |");
+    for (size_t i = 0; i < also.size(); ++i)
+        printf(" ---: |");
+    printf("\n");
     for (const row_result &res : results) {
         auto find = [&](role w) {
             for (size_t i = 0; i < res.roles.size(); ++i)
@@ -515,8 +538,22 @@ void print_summary(const std::vector<row_result> &results, bool cycles) {
         char bound[16] = "";
         if (best_bound > 0)
             snprintf(bound, sizeof bound, "%.2fx", 1 / best_bound);
-        printf("| %s | %s | %s | %s | %s | %s | %s |\n", res.r->title, rate(m).c_str(),
+        printf("| %s | %s | %s | %s | %s | %s | %s |", label(*res.r).c_str(), rate(m).c_str(),
                rate(l).c_str(), rate(u).c_str(), ratio(l).c_str(), ratio(u).c_str(), bound);
+        // Each other build against the C library: its speed over the C
+        // library's, from the same rounds' ratios.
+        for (const std::string &name : also) {
+            std::string cell;
+            for (size_t i = 0; i < res.names.size() && l >= 0; ++i)
+                if (res.roles[i] == role::also && res.names[i].rfind(name, 0) == 0 &&
+                    cell.empty()) {
+                    char buf[16];
+                    snprintf(buf, sizeof buf, "%.2fx", res.ratio[l] / res.ratio[i]);
+                    cell = buf;
+                }
+            printf(" %s |", cell.c_str());
+        }
+        printf("\n");
     }
 }
 
@@ -584,14 +621,14 @@ int main(int argc, char **argv) {
     std::map<std::string, std::string> corpora;
     std::vector<row_result> results;
     for (const row &r : ROWS) {
-        if (!opt.only.empty() && std::string(r.title).find(opt.only) == std::string::npos)
+        if (!opt.only.empty() && label(r).find(opt.only) == std::string::npos)
             continue;
         std::string file = std::string(r.from) + "%" + r.to + ".so";
         std::vector<module_build> modules;
         if (const module_fns *m = module_fns::load(std::string(ICV_MODULE_DIR) + "/" + file))
             modules.push_back({"module", m});
         if (modules.empty()) {
-            fprintf(stderr, "skipping \"%s\": no module %s\n", r.title, file.c_str());
+            fprintf(stderr, "skipping \"%s\": no module %s\n", label(r).c_str(), file.c_str());
             continue;
         }
         for (auto &[name, dir] : opt.also)
@@ -609,7 +646,8 @@ int main(int argc, char **argv) {
             std::string &euckr = corpora[r.corpus];
             if (euckr.empty() &&
                 !read_file(opt.corpus_dir + "/" + r.corpus + ".euckr", &euckr)) {
-                fprintf(stderr, "skipping \"%s\": no corpus %s.euckr\n", r.title, r.corpus);
+                fprintf(stderr, "skipping \"%s\": no corpus %s.euckr\n", label(r).c_str(),
+                        r.corpus);
                 continue;
             }
             s.text = recode(euckr, "EUC-KR", r.from);
@@ -637,6 +675,9 @@ int main(int argc, char **argv) {
         print_row(results.back());
         fflush(stdout);
     }
-    print_summary(results, pmu.have_cycles());
+    std::vector<std::string> also;
+    for (auto &a : opt.also)
+        also.push_back(a.first);
+    print_summary(results, pmu.have_cycles(), also);
     return 0;
 }

@@ -121,6 +121,15 @@ struct icu_converter final : converter {
         ucnv_close(from);
         ucnv_close(to);
     }
+    // ICU has no converter for some encodings (JOHAB).
+    static bool converts(const char *from_name, const char *to_name) {
+        UErrorCode e = U_ZERO_ERROR;
+        UConverter *a = ucnv_open(icu_name(from_name), &e);
+        UConverter *b = ucnv_open(icu_name(to_name), &e);
+        ucnv_close(a);
+        ucnv_close(b);
+        return U_SUCCESS(e);
+    }
     bool convert(const char *&in, size_t &left, char *&out, size_t &room) override {
         return run(in, left, out, room, false);
     }

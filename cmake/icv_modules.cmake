@@ -16,15 +16,19 @@
 #       name of the encoding in Python's codecs, which the tests use to make
 #       corpora (default: the lower-case NAME).
 #
-#   icv_add_module(<FROM> <TO> [LOOP <file>] [REPLACE <old> <new>]...
-#                  [FIXTURES <file>...])
+#   icv_add_module(<FROM> <TO> [LOOP <file> [LOOP_SOURCES <file>[@<level>]...]]
+#                  [REPLACE <old> <new>]... [FIXTURES <file>...])
 #       Builds lib/iconv/<FROM>%<TO>.so from the engine, both encodings and
 #       the binding modules/<FROM>%<TO>.cpp, with a conversion call of its
 #       own when LOOP names one (else the engine's default), and its twin on
-#       the engine's generic loop in lib/iconv-generic/.  REPLACE links the
-#       object library <new> in place of a registered <old>.  FIXTURES are
-#       Python files of short input texts in FROM (see tests/fixtures/);
-#       every module is registered with the module test harnesses.
+#       the engine's generic loop in lib/iconv-generic/.  LOOP_SOURCES are
+#       further files of the loop (in modules/); one given as <file>@<level>
+#       is compiled for that CPU level (see the levels below), and only
+#       where the level exists, for the loop to choose at run time.  REPLACE
+#       links the object library <new> in place of a registered <old>.
+#       FIXTURES are Python files of short input texts in FROM (see
+#       tests/fixtures/); every module is registered with the module test
+#       harnesses.
 #
 #   icv_module_objects(<var> <FROM> <TO> [TRANSLIT <object-library>] [GENERIC])
 #       The object files of a registered module, to link it into a program
@@ -33,6 +37,20 @@
 #
 #   icv_module_variant(<target> <FROM> <TO> DIR <dir> [TRANSLIT <object-library>] [GENERIC])
 #       Another build of a registered module, under its own file name in <dir>.
+
+# The CPU levels of x86-64 the specialised loops have kernels for, from the
+# baseline every such machine runs up, and the compiler options of a loop
+# source written for a level above it; elsewhere such sources are left out.
+# The names are those modules/loop_cpu_level.h reads from the environment
+# variable ICV_CPU_LEVEL, which forces a lower level for the tests and the
+# benchmark.
+set(ICV_CPU_LEVEL_OPTIONS_x86-64-v3 -march=x86-64-v3)
+set(ICV_CPU_LEVEL_OPTIONS_avx512-vbmi2 -march=x86-64-v4 -mavx512vbmi2)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+  set(ICV_CPU_LEVELS sse2 x86-64-v3 avx512-vbmi2)
+else()
+  set(ICV_CPU_LEVELS "")
+endif()
 
 set(ICV_ENTRY_POINT_EXPORTS
   _icv_open _icv_open_attr _icv_iconv _icv_close _icv_iconvstr _icv_iconvctl _lib_version)
@@ -130,8 +148,39 @@ function(icv_module_variant target from to)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
 endfunction()
 
+# The object libraries of a module's own loop: icv_loop_<id> with the loop
+# file and its plain sources, and icv_loop_<id>_<level> for each CPU level
+# its sources name.
+function(icv_loop_objects var id loop)
+  set(plain ${PROJECT_SOURCE_DIR}/modules/${loop})
+  set(levels "")
+  foreach(source IN LISTS ARGN)
+    if(NOT source MATCHES "^([^@]+)@(.+)$")
+      list(APPEND plain ${PROJECT_SOURCE_DIR}/modules/${source})
+      continue()
+    endif()
+    set(level ${CMAKE_MATCH_2})
+    if(NOT DEFINED ICV_CPU_LEVEL_OPTIONS_${level})
+      message(FATAL_ERROR "loop source ${source}: no CPU level ${level}")
+    endif()
+    if(ICV_CPU_LEVELS)
+      list(APPEND levels ${level})
+      list(APPEND sources_${level} ${PROJECT_SOURCE_DIR}/modules/${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES levels)
+  icv_object_library(icv_loop_${id} ${plain})
+  set(libraries icv_loop_${id})
+  foreach(level IN LISTS levels)
+    icv_object_library(icv_loop_${id}_${level} ${sources_${level}})
+    target_compile_options(icv_loop_${id}_${level} PRIVATE ${ICV_CPU_LEVEL_OPTIONS_${level}})
+    list(APPEND libraries icv_loop_${id}_${level})
+  endforeach()
+  set(${var} ${libraries} PARENT_SCOPE)
+endfunction()
+
 function(icv_add_module from to)
-  cmake_parse_arguments(PARSE_ARGV 2 ARG "" "LOOP" "REPLACE;FIXTURES")
+  cmake_parse_arguments(PARSE_ARGV 2 ARG "" "LOOP" "LOOP_SOURCES;REPLACE;FIXTURES")
   icv_module_id(id ${from} ${to})
   set(binding ${PROJECT_SOURCE_DIR}/modules/${from}%${to}.cpp)
   if(NOT EXISTS ${binding})
@@ -143,9 +192,12 @@ function(icv_add_module from to)
   icv_object_library(icv_binding_${id} ${binding})
   target_link_libraries(icv_binding_${id} PRIVATE icv_engine ${from_target} ${to_target})
   if(ARG_LOOP)
-    icv_object_library(icv_loop_${id} ${PROJECT_SOURCE_DIR}/modules/${ARG_LOOP})
-    target_link_libraries(icv_loop_${id} PRIVATE icv_engine ${from_target} ${to_target})
-    set(loop icv_loop_${id})
+    icv_loop_objects(loop ${id} ${ARG_LOOP} ${ARG_LOOP_SOURCES})
+    foreach(library IN LISTS loop)
+      target_link_libraries(${library} PRIVATE icv_engine ${from_target} ${to_target})
+    endforeach()
+  elseif(ARG_LOOP_SOURCES)
+    message(FATAL_ERROR "icv_add_module(${from} ${to}): LOOP_SOURCES without a LOOP")
   else()
     set(loop icv_default_binding)
   endif()

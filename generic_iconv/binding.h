@@ -2,16 +2,33 @@
 #define BINDING_H
 
 // What a module adds to the engine: its binding, modules/<FROM>%<TO>.cpp,
-// defines _icv_open by calling icv_open_binding with its two descriptors.
-// Its conversion call, icv_binding_iconv behind _icv_iconv, is the engine's
-// default (default_binding.cpp) unless the module names a specialised loop.
+// names the module's pair of descriptors,
+//
+//     const icv_pair icv_module_pair = icv_pair_of<euckr_desc, ucs4be_desc>;
+//
+// and the module entry points (iconv_common_impl.cpp) bind that pair into
+// every handle: the state _icv_open allocates, and the private handle of a
+// one-shot conversion.  The conversion call, icv_binding_iconv behind
+// _icv_iconv, is the engine's default (default_binding.cpp) unless the
+// module names a specialised loop.
 
 #include "generic_iconv.h"
+#include "private_data.h"
 
-// _icv_open for the pair: a zero-filled state with `from` as the source and
-// `to` as the target, opened by the engine; the failure handle, with errno
-// set, when an allocation fails.
-void *icv_open_binding(const enc_desc *from, const enc_desc *to);
+struct icv_pair {
+    const enc_desc *from;
+    const enc_desc *to;
+    // The encoding's private data can live in a one-shot handle's room.
+    bool from_fits_room;
+    bool to_fits_room;
+};
+
+template <const enc_desc &From, const enc_desc &To>
+inline constexpr icv_pair icv_pair_of = {&From, &To, icv_private_data_fits_room<From>(),
+                                         icv_private_data_fits_room<To>()};
+
+// Defined by the module's binding.
+extern const icv_pair icv_module_pair;
 
 size_t icv_binding_iconv(generic_state *st, const unsigned char **inbuf,
                          size_t *inbytesleft, unsigned char **outbuf,

@@ -6,17 +6,22 @@
 #include "conversion_loop.h"
 #include "generic_internal.h"
 
+int generic_init_private_data(generic_state *st) {
+    int ok = 1;
+    if (st->from_enc->init_udata)
+        ok = st->from_enc->init_udata(&st->from_enc_udata) > 0;
+    if (ok && st->to_enc->init_udata)
+        ok = st->to_enc->init_udata(&st->to_enc_udata) > 0;
+    return ok;
+}
+
 extern "C" int _generic_iconv_open(generic_state *st) {
     ICV_ASSERT(st != NULL && st->from_enc_udata == NULL && st->to_enc_udata == NULL);
     ICV_ASSERT(!st->from_wchar || !st->to_wchar);
     ICV_ASSERT(st->from_wchar? (NULL != st->from_enc->read_wchar): 1);
     ICV_ASSERT(st->to_wchar? (NULL != st->to_enc->output_wchar): 1);
 
-    int ok = 1;
-    if (st->from_enc->init_udata)
-        ok = st->from_enc->init_udata(&st->from_enc_udata) > 0;
-    if (ok && st->to_enc->init_udata)
-        ok = st->to_enc->init_udata(&st->to_enc_udata) > 0;
+    int ok = generic_init_private_data(st);
     // Optional: a missing library only leaves transliteration unavailable.
     generic_translit_load(st);
     return ok;

@@ -1,5 +1,5 @@
-// The module entry points every binding shares; the binding itself only
-// provides _icv_open, through icv_open_binding.
+// The module entry points every module shares; a module's binding only
+// names its pair of descriptors.
 
 #include <errno.h>
 #include <stdlib.h>
@@ -19,18 +19,30 @@ void set_bits(uint32_t &flags, uint32_t bits, int on) {
     flags = on ? (flags | bits) : (flags & ~bits);
 }
 
+// Binds the module's pair into a zero-filled state.  Given room, the private
+// data of an encoding that fits it is put there, for its init_udata to set
+// up in place.
+void bind_module_pair(generic_state *st, icv_private_data_room *room) {
+    const icv_pair &pair = icv_module_pair;
+    st->from_enc = pair.from;
+    st->to_enc = pair.to;
+    if (room != NULL && pair.from_fits_room && pair.from->init_udata != NULL)
+        st->from_enc_udata = room->from;
+    if (room != NULL && pair.to_fits_room && pair.to->init_udata != NULL)
+        st->to_enc_udata = room->to;
+}
+
 } // namespace
 
 extern "C" const int _lib_version = 1;
 
-void *icv_open_binding(const enc_desc *from, const enc_desc *to) {
+extern "C" void *_icv_open(void) {
     generic_state *st = static_cast<generic_state *>(calloc(1, sizeof(generic_state)));
     if (st == NULL) {
         errno = ENOMEM;
         return ICV_FAILURE_HANDLE;
     }
-    st->from_enc = from;
-    st->to_enc = to;
+    bind_module_pair(st, NULL);
     if (_generic_iconv_open(st) == 0) {
         int saved_errno = errno;
         _icv_close(st);
@@ -88,29 +100,54 @@ extern "C" size_t _icv_iconv(void *cd, const char **inbuf, size_t *inbytesleft,
     return r;
 }
 
+namespace {
+
+// The private handle of a one-shot conversion, on the caller's stack.  Its
+// two flags can never call for transliteration, so the library is not
+// loaded, and the encodings' private data lives in the room here where it
+// fits: then a one-shot conversion allocates nothing.
+struct oneshot_handle {
+    generic_state st;
+    icv_private_data_room room;
+};
+
+// Frees only private data that did not fit the room; no library was loaded.
+void close_oneshot(oneshot_handle &h) {
+    int saved_errno = errno;
+    if (h.st.from_enc_udata == h.room.from)
+        h.st.from_enc_udata = NULL;
+    if (h.st.to_enc_udata == h.room.to)
+        h.st.to_enc_udata = NULL;
+    _generic_iconv_close(&h.st);
+    errno = saved_errno;
+}
+
+} // namespace
+
 extern "C" size_t _icv_iconvstr(const char *inarray, size_t *inlen, char *outarray,
                                 size_t *outlen, int flags) {
-    void *cd = _icv_open_attr(flags & ICVSTR_FLAGS, NULL);
-    if (cd == ICV_FAILURE_HANDLE)
+    oneshot_handle h{};
+    bind_module_pair(&h.st, &h.room);
+    h.st.flags = (uint32_t)(flags & ICVSTR_FLAGS);
+    if (!generic_init_private_data(&h.st)) {
+        close_oneshot(h);
         return (size_t)-1;
-    generic_state *st = state_of(cd);
-    st->via_iconvstr = 1;
+    }
+    h.st.via_iconvstr = 1;
 
     const char *in = inarray;
     char *out = outarray;
-    size_t result = _icv_iconv(cd, &in, inlen, &out, outlen);
-    int error = st->error;
+    size_t result = _icv_iconv(&h.st, &in, inlen, &out, outlen);
+    int error = h.st.error;
     if (error == 0) {
-        if (_icv_iconv(cd, NULL, inlen, &out, outlen) == (size_t)-1)
+        if (_icv_iconv(&h.st, NULL, inlen, &out, outlen) == (size_t)-1)
             result = (size_t)-1;
     } else if (error == EILSEQ || error == EINVAL) {
-        _icv_iconv(cd, NULL, inlen, &out, outlen);
+        _icv_iconv(&h.st, NULL, inlen, &out, outlen);
         errno = error;
     }
     // E2BIG: no flush, since the room is gone.
-    int saved_errno = errno;
-    _icv_close(cd);
-    errno = saved_errno;
+    close_oneshot(h);
     return result;
 }
 

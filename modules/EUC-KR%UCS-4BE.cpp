@@ -4,4 +4,4 @@
 #include "euckr.h"
 #include "ucs4be.h"
 
-extern "C" void *_icv_open(void) { return icv_open_binding(&euckr_desc, &ucs4be_desc); }
+const icv_pair icv_module_pair = icv_pair_of<euckr_desc, ucs4be_desc>;

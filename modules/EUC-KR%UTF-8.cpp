@@ -4,4 +4,4 @@
 #include "euckr.h"
 #include "utf8.h"
 
-extern "C" void *_icv_open(void) { return icv_open_binding(&euckr_desc, &utf8_desc); }
+const icv_pair icv_module_pair = icv_pair_of<euckr_desc, utf8_desc>;

@@ -4,4 +4,4 @@
 #include "iso2022kr.h"
 #include "ucs4be.h"
 
-extern "C" void *_icv_open(void) { return icv_open_binding(&iso2022kr_desc, &ucs4be_desc); }
+const icv_pair icv_module_pair = icv_pair_of<iso2022kr_desc, ucs4be_desc>;

@@ -4,4 +4,4 @@
 #include "johab.h"
 #include "ucs4be.h"
 
-extern "C" void *_icv_open(void) { return icv_open_binding(&johab_desc, &ucs4be_desc); }
+const icv_pair icv_module_pair = icv_pair_of<johab_desc, ucs4be_desc>;

@@ -5,4 +5,4 @@
 #include "binding.h"
 #include "ucs4be.h"
 
-extern "C" void *_icv_open(void) { return icv_open_binding(&ucs4be_desc, &ucs4be_desc); }
+const icv_pair icv_module_pair = icv_pair_of<ucs4be_desc, ucs4be_desc>;

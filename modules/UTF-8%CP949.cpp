@@ -4,4 +4,4 @@
 #include "cp949.h"
 #include "utf8.h"
 
-extern "C" void *_icv_open(void) { return icv_open_binding(&utf8_desc, &cp949_desc); }
+const icv_pair icv_module_pair = icv_pair_of<utf8_desc, cp949_desc>;

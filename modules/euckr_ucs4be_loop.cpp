@@ -2,25 +2,43 @@
 // template as the engine's, instantiated with the EUC-KR reader, the dense
 // index and the UCS-4BE writer called directly, so the compiler can inline
 // them, plus a bulk step that converts runs of plain characters (ASCII and
-// mapped pairs) without the per-turn bookkeeping.  A handle that needs
-// anything of the general machinery takes the engine's loop instead.
+// mapped pairs) without the per-turn bookkeeping, with a kernel for the
+// machine's CPU level.  A handle that needs anything of the general
+// machinery takes the engine's loop instead.
 
 #include "binding.h"
 #include "conversion_loop.h"
 #include "euckr.h"
 #include "euckr_index.h"
 #include "euckr_read.h"
+#include "euckr_ucs4be_bulk.h"
+#include "loop_cpu_level.h"
 #include "ucs4be.h"
 #include "ucs4be_write.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
 
+using bulk_kernel = void (*)(bulk_span &);
+
+bulk_kernel choose_kernel() {
+#if defined(__x86_64__)
+    switch (loop_level_chosen()) {
+    case LOOP_AVX512_VBMI2:
+        return euckr_ucs4be_bulk_avx512;
+    case LOOP_X86_64_V3:
+        return euckr_ucs4be_bulk_v3;
+    default:
+        break;
+    }
+#endif
+    return euckr_ucs4be_bulk_baseline;
+}
+
+// Chosen once, when the module is loaded.
+const bulk_kernel BULK_KERNEL = choose_kernel();
+
 struct euckr_ucs4be_ops {
-    [[maybe_unused]] static constexpr bool general = false;
+    static constexpr bool general = false;
 
     static int read(generic_state *st, const unsigned char *in, size_t left, uint32_t *inc) {
         return read_euckr_bytes(st, in, left, inc);
@@ -54,122 +72,19 @@ struct euckr_ucs4be_ops {
         c.out_left -= n * 4;
     }
 
-    // The characters that begin in a block of 32 bytes starting at a
-    // character boundary, from the mask of its high bytes: every ASCII byte,
-    // and in each run of high bytes every other one from the run's start,
-    // since pairs cannot straddle an ASCII byte.
-    static uint64_t character_starts(uint64_t high, uint64_t *leads_out) {
-        const uint64_t even = 0x55555555u, odd = 0xAAAAAAAAu;
-        uint64_t run_starts = high & ~(high << 1);
-        // Adding a run's start bit clears the whole run: that picks out the
-        // runs that start at an even position.
-        uint64_t even_runs = high & ~(high + (run_starts & even));
-        uint64_t leads = (even_runs & even) | (high & ~even_runs & odd);
-        *leads_out = leads;
-        return (~high & 0xFFFFFFFFu) | leads;
-    }
-
-    // Converts plain characters until one needs a full turn: a bad or
-    // truncated sequence, a pair without a value, a NUL in a one-shot
-    // conversion, or too little room.
+    // Converts plain characters until one needs a full turn, with the
+    // kernel of this machine's CPU level.
     static void bulk(generic_state *st, cursor &c) {
-        const unsigned char *in = c.in, *end = c.in + c.in_left;
-        unsigned char *out = c.out;
-        size_t room = c.out_left;
-        const bool stop_at_nul = st->via_iconvstr != 0;
-#if defined(__SSE2__)
-        const __m128i zero = _mm_setzero_si128();
-        // 33 readable bytes: a pair may begin at the block's last byte.
-        while (end - in >= 33 && room >= 128) {
-            __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
-            __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 16));
-            uint64_t high = (uint32_t)_mm_movemask_epi8(v0) |
-                            (uint64_t)(uint32_t)_mm_movemask_epi8(v1) << 16;
-            bool nul_stops = stop_at_nul &&
-                             (_mm_movemask_epi8(_mm_cmpeq_epi8(v0, zero)) |
-                              _mm_movemask_epi8(_mm_cmpeq_epi8(v1, zero))) != 0;
-            if (high == 0 && !nul_stops) {
-                // 32 ASCII bytes become 128 output bytes.
-                __m128i *o = reinterpret_cast<__m128i *>(out);
-                const __m128i halves[2] = {v0, v1};
-                for (__m128i v : halves) {
-                    __m128i lo = _mm_unpacklo_epi8(zero, v), hi = _mm_unpackhi_epi8(zero, v);
-                    _mm_storeu_si128(o++, _mm_unpacklo_epi16(zero, lo));
-                    _mm_storeu_si128(o++, _mm_unpackhi_epi16(zero, lo));
-                    _mm_storeu_si128(o++, _mm_unpacklo_epi16(zero, hi));
-                    _mm_storeu_si128(o++, _mm_unpackhi_epi16(zero, hi));
-                }
-                in += 32;
-                out += 128;
-                room -= 128;
-                continue;
-            }
-            if (high == 0xFFFFFFFFu) {
-                // Sixteen pairs at a fixed stride, checked together before
-                // any is stored.
-                uint32_t u[16], missing = 0;
-                for (int k = 0; k < 16; ++k) {
-                    u[k] = euckr_index_lookup(in[2 * k], in[2 * k + 1]);
-                    missing |= u[k] == 0;
-                }
-                if (!missing) {
-                    for (int k = 0; k < 16; ++k)
-                        store_ucs4be(out + 4 * k, u[k]);
-                    in += 32;
-                    out += 64;
-                    room -= 64;
-                    continue;
-                }
-            }
-            uint64_t leads;
-            uint64_t starts = character_starts(high, &leads);
-            unsigned char *o = out;
-            while (starts) {
-                unsigned pos = (unsigned)__builtin_ctzll(starts);
-                starts &= starts - 1;
-                uint32_t b0 = in[pos];
-                uint32_t u = euckr_index_lookup(b0, in[pos + 1]);
-                if (u == 0 && (b0 != 0 || stop_at_nul)) {
-                    room -= (size_t)(o - out);
-                    out = o;
-                    in += pos;
-                    goto done;
-                }
-                store_ucs4be(o, u);
-                o += 4;
-            }
-            room -= (size_t)(o - out);
-            out = o;
-            in += 32 + ((leads >> 31) & 1);
-        }
-#endif
-        // The tail, one character at a time.
-        while (in != end && room >= 4) {
-            uint32_t b0 = in[0], u = b0;
-            if (b0 < 0x80) {
-                if (b0 == 0 && stop_at_nul)
-                    break;
-                in += 1;
-            } else {
-                if (end - in < 2 || (u = euckr_index_lookup(b0, in[1])) == 0)
-                    break;
-                in += 2;
-            }
-            store_ucs4be(out, u);
-            out += 4;
-            room -= 4;
-        }
-#if defined(__SSE2__)
-    done:
-#endif
-        if (out != c.out) {
+        bulk_span s{c.in, c.in + c.in_left, c.out, c.out_left, st->via_iconvstr != 0};
+        BULK_KERNEL(s);
+        if (s.out != c.out) {
             settle_ucs4be_target(st);
             st->saved_bytes_len = 0;
         }
-        c.in_left -= (size_t)(in - c.in);
-        c.in = in;
-        c.out = out;
-        c.out_left = room;
+        c.in_left -= (size_t)(s.in - c.in);
+        c.in = s.in;
+        c.out = s.out;
+        c.out_left = s.room;
     }
 };
 

@@ -36,15 +36,7 @@ const entry_point ENTRY_POINTS[] = {
          m.close(cd);
          return true;
      }},
-    {"_icv_iconvstr",
-     [](const module_api &m) {
-         char out[64];
-         size_t in_len = 0, out_len = sizeof out;
-         if (m.iconvstr("", &in_len, out, &out_len, 0) == (size_t)-1)
-             return false;
-         EXPECT_EQ(out_len, sizeof out);
-         return true;
-     }},
+    // _icv_iconvstr allocates nothing (test_no_allocation.cpp).
 };
 
 class AllocationFailure : public ::testing::TestWithParam<module_build> {};

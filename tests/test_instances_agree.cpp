@@ -5,15 +5,19 @@
 // slices of its corpus (long runs of plain text for a bulk path) and bad
 // bytes; and, for a module with a loop of its own, over texts made of its
 // fixtures' runs, which reach every path of a bulk step: long runs, blocks
-// of one kind, and a change of kind or an odd piece at every offset.
-// EUC-KR%UCS-4BE, whose specialised loop reads whole blocks, is besides run
-// over texts built for those blocks, and both its builds must agree with
-// the reference model.
+// of one kind, and a change of kind or an odd piece at every offset, and
+// over long texts of its corpora, whole corpora and every size of call and
+// room.  EUC-KR%UCS-4BE, whose specialised loop reads whole blocks, is
+// besides run over texts built for those blocks, and both its builds must
+// agree with the reference model.  A loop with kernels per CPU level runs
+// at the best this machine has, or the lower one ICV_CPU_LEVEL names (the
+// build registers these tests again at each lower level).
 
 #include <dlfcn.h>
 #include <errno.h>
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -134,17 +138,19 @@ struct trace {
 };
 
 // Converts `text` in calls with the given limits on input and output per
-// call, as a streaming caller would, and records every call.
+// call, as a streaming caller would, and records every call.  The output
+// buffer begins `offset` bytes past a 64-byte boundary.
 trace run(const module_api &m, uint32_t flags, const std::string &text, size_t in_step,
-          size_t out_step) {
+          size_t out_step, size_t offset = 0) {
     trace t;
     void *cd = m.open_attr((int)flags, nullptr);
     size_t pos = 0;
-    std::string out(out_step + 64, '\0');
+    std::vector<char> buffer(out_step + 192);
+    char *out = buffer.data() + (-(uintptr_t)buffer.data() % 64) + offset;
     for (int calls = 0; calls < 10000 && pos < text.size(); ++calls) {
         const char *in = text.data() + pos;
         size_t chunk = std::min(in_step, text.size() - pos), left = chunk;
-        char *o = out.data();
+        char *o = out;
         size_t room = out_step;
         errno = 0;
         size_t r = m.iconv(cd, &in, &left, &o, &room);
@@ -152,7 +158,7 @@ trace run(const module_api &m, uint32_t flags, const std::string &text, size_t i
         t.errnos.push_back(errno);
         t.consumed.push_back(chunk - left);
         t.written.push_back(out_step - room);
-        t.output.append(out.data(), out_step - room);
+        t.output.append(out, out_step - room);
         pos += chunk - left;
         if (r == (size_t)-1 && errno == EILSEQ)
             pos += 1; // skip a byte and carry on, to reach more of the text
@@ -161,10 +167,10 @@ trace run(const module_api &m, uint32_t flags, const std::string &text, size_t i
         else if (r == (size_t)-1 && errno == EINVAL && chunk - left == 0)
             in_step += 1;
     }
-    char *o = out.data();
+    char *o = out;
     size_t room = out_step;
     t.results.push_back(m.iconv(cd, nullptr, nullptr, &o, &room));
-    t.output.append(out.data(), out_step - room);
+    t.output.append(out, out_step - room);
     m.close(cd);
     return t;
 }
@@ -288,6 +294,120 @@ TEST_P(Loops, AgreeOnRunsOfEveryKindBrokenAtEveryOffset) {
         ASSERT_EQ(in_a, in_b) << "text " << n;
         ASSERT_EQ(out_a, out_b) << "text " << n;
         ASSERT_EQ(a, b) << "text " << n;
+    }
+}
+
+// A fault planted into a text: a bad byte, a NUL, or a piece of a fixture
+// (the fixtures hold each encoding's own illegal, truncated and unmapped
+// sequences).
+std::string planted_fault(std::mt19937 &rng, const registered_module &m) {
+    static const char *const bytes[] = {"\x80", "\xFF", "\xA0", "\x0E", "\x1B"};
+    const std::vector<std::string> &fixtures = fixtures_of(m).texts;
+    switch (rng() % 4) {
+    case 0:
+        return bytes[rng() % std::size(bytes)];
+    case 1:
+        return std::string(1, '\0');
+    default: {
+        const std::string &f = fixtures[rng() % fixtures.size()];
+        size_t at = f.empty() ? 0 : rng() % f.size();
+        return f.substr(at, 1 + rng() % 6);
+    }
+    }
+}
+
+// The texts a bulk step meets in the long: pieces of the corpus and of the
+// texts of Hangul only and ASCII only, longer than any vector block, with
+// faults planted anywhere and pieces that begin or end inside a character.
+struct long_texts {
+    std::string corpora[3];
+
+    explicit long_texts(const registered_module &m)
+        : corpora{corpus_of(m), corpus_of(m, "hangul"), corpus_of(m, "ascii")} {}
+
+    std::string make(std::mt19937 &rng, const registered_module &m) const {
+        std::string s;
+        int pieces = 1 + (int)(rng() % 6);
+        for (int i = 0; i < pieces; ++i) {
+            const std::string &c = corpora[rng() % 3];
+            size_t len = 1 + rng() % 3000, at = rng() % (c.size() - len);
+            s += c.substr(at, len);
+            for (int faults = (int)(rng() % 4); faults > 0; --faults)
+                s.insert(rng() % s.size(), planted_fault(rng, m));
+        }
+        return s;
+    }
+};
+
+TEST_P(Loops, AgreeOnLongTextsInEveryCallAndRoomSize) {
+    long_texts texts(mod);
+    for (const std::string &c : texts.corpora)
+        ASSERT_GT(c.size(), 100000u);
+    const uint32_t flag_sets[] = {0, ICVF_DROP_ILLEGAL, ICVF_SUBST_ILLEGAL, ICVF_HEX_ILLEGAL};
+    const size_t in_steps[] = {1, 2, 63, 64, 65, 100, 129, 1000, 4096, 1 << 20};
+    const size_t rooms[] = {4, 7, 30, 64, 129, 255, 256, 257, 1024, 4096, 1 << 22};
+    std::mt19937 rng(2024);
+    for (int round = 0; round < 1500; ++round) {
+        std::string text = texts.make(rng, mod);
+        uint32_t flags = flag_sets[rng() % 4];
+        size_t in_step = in_steps[rng() % 10], room = rooms[rng() % 11];
+        ASSERT_EQ(run(fast, flags, text, in_step, room), run(generic, flags, text, in_step, room))
+            << "round " << round << " flags " << flags << " in " << in_step << " room " << room;
+    }
+}
+
+// Whole corpora in large calls, where spans reach their full length.
+TEST_P(Loops, AgreeOnWholeCorpora) {
+    long_texts texts(mod);
+    // The corpus damaged: about three faults a KiB.
+    std::mt19937 rng(7);
+    std::string damaged;
+    for (size_t at = 0; at < texts.corpora[0].size(); at += 330) {
+        damaged += texts.corpora[0].substr(at, 330);
+        damaged += planted_fault(rng, mod);
+    }
+    std::string all;
+    const std::string *const whole[] = {&texts.corpora[0], &texts.corpora[1], &texts.corpora[2],
+                                        &damaged};
+    for (const std::string *text : whole) {
+        ASSERT_GT(text->size(), 100000u);
+        size_t room = 8 * text->size();
+        for (uint32_t flags : {0u, ICVF_HEX_ILLEGAL})
+            for (size_t in_step : {(size_t)65536, text->size()})
+                for (size_t out_step : {(size_t)100003, room})
+                    ASSERT_EQ(run(fast, flags, *text, in_step, out_step),
+                              run(generic, flags, *text, in_step, out_step))
+                        << "text of " << text->size() << " bytes, flags " << flags << " in "
+                        << in_step << " room " << out_step;
+        all += *text;
+    }
+    // Large enough for the output to go round the caches, at every
+    // alignment of the output.
+    for (size_t offset : {0, 1, 4, 36})
+        ASSERT_EQ(run(fast, ICVF_HEX_ILLEGAL, all, all.size(), 8 * all.size(), offset),
+                  run(generic, ICVF_HEX_ILLEGAL, all, all.size(), 8 * all.size(), offset))
+            << "offset " << offset;
+}
+
+TEST_P(Loops, AgreeOnOneShotConversionsOfLongTexts) {
+    long_texts texts(mod);
+    std::mt19937 rng(77);
+    for (int round = 0; round < 300; ++round) {
+        std::string text = texts.make(rng, mod);
+        int flags = (int)(rng() % 4);
+        size_t room = rng() % 2 ? 4 * text.size() : rng() % (4 * text.size() + 8);
+        std::string a(room, '\x5A'), b(room, '\x5A');
+        size_t in_a = text.size(), in_b = text.size(), out_a = room, out_b = room;
+        errno = 0;
+        size_t ra = fast.iconvstr(text.data(), &in_a, a.data(), &out_a, flags);
+        int ea = errno;
+        errno = 0;
+        size_t rb = generic.iconvstr(text.data(), &in_b, b.data(), &out_b, flags);
+        ASSERT_EQ(ra, rb) << "round " << round;
+        ASSERT_EQ(ea, errno) << "round " << round;
+        ASSERT_EQ(in_a, in_b) << "round " << round;
+        ASSERT_EQ(out_a, out_b) << "round " << round;
+        ASSERT_EQ(a, b) << "round " << round;
     }
 }
 

@@ -1,10 +1,11 @@
 // A conversion allocates nothing: malloc and friends are interposed and
-// counted while a module's corpus is converted.  Run for every build of
-// every registered module.
+// counted while a module's corpus is converted, and while one-shot
+// conversions run.  Run for every build of every registered module.
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "alloc_watch.h"
 #include "module_registry.h"
@@ -41,6 +42,30 @@ TEST_P(NoAllocation, ConvertingTheCorpus) {
         EXPECT_EQ(left, 0u);
         EXPECT_EQ(alloc_watch::all(), 0) << "flags " << flags;
         m.close(cd);
+    }
+}
+
+// A one-shot conversion allocates nothing, and so cannot fail for want of
+// memory: its handle and the encodings' private data live on the caller's
+// stack, and it never loads the transliteration library (whose lookup
+// allocates in the dynamic loader, which counts here too).
+TEST_P(NoAllocation, OneShotConversions) {
+    const registered_module &mod = *GetParam().module;
+    const module_api &m = GetParam().api();
+    alloc_watch::attribute_to(GetParam().path());
+    std::vector<std::string> texts = fixtures_of(mod).texts;
+    texts.push_back(corpus_of(mod).substr(0, 5000));
+    std::string out(64 * 1024, '\0');
+    for (const std::string &text : texts) {
+        for (int flags : {0, (int)ICVF_SKIP_NUL, (int)ICVF_SUBST_ILLEGAL, -1}) {
+            for (size_t room : {(size_t)0, (size_t)5, out.size()}) {
+                size_t in_len = text.size(), out_len = room;
+                alloc_watch::start(1); // the module's first allocation would fail
+                m.iconvstr(text.data(), &in_len, out.data(), &out_len, flags);
+                alloc_watch::stop();
+                EXPECT_EQ(alloc_watch::all(), 0) << "flags " << flags << " room " << room;
+            }
+        }
     }
 }
 

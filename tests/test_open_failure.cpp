@@ -1,5 +1,5 @@
 // Opening when allocations fail: the failure result with ENOMEM, and nothing
-// left allocated.  malloc and calloc are interposed by this program; the
+// left allocated; a one-shot conversion needs no allocation at all.  malloc and calloc are interposed by this program; the
 // engine is linked in, with its transliteration library present, so that
 // the library's unloading on the failure path is checked too.
 
@@ -106,17 +106,6 @@ const entry_point ENTRY_POINTS[] = {
          _icv_close(cd);
          return true;
      }},
-    {"_icv_iconvstr",
-     [] {
-         char out[8];
-         size_t in_len = 1, out_len = sizeof out;
-         if (_icv_iconvstr("A", &in_len, out, &out_len, 0) == (size_t)-1) {
-             EXPECT_EQ(in_len, 1u);
-             return false;
-         }
-         EXPECT_EQ(in_len, 0u);
-         return true;
-     }},
 };
 
 TEST(OpenFailure, EachAllocationFailsCleanlyInTurn) {
@@ -137,6 +126,33 @@ TEST(OpenFailure, EachAllocationFailsCleanlyInTurn) {
         }
         EXPECT_GE(n, 3) << e.name << " got through with fewer than its two allocations";
         EXPECT_LT(n, 100) << e.name << " never got through";
+    }
+}
+
+// A one-shot conversion's handle lives in storage of its own and never
+// loads the transliteration library (its flags cannot call for it), so it
+// allocates nothing, and running out of memory cannot make it fail.  The
+// dynamic loader's allocations count here too.
+TEST(OpenFailure, OneShotConversionAllocatesNothing) {
+    for (int flags : {0, -1}) {
+        SCOPED_TRACE("flags " + std::to_string(flags));
+        char out[8];
+        size_t in_len = 2, out_len = sizeof out;
+        arm(1);
+        errno = 0;
+        size_t r = _icv_iconvstr("A\xB0", &in_len, out, &out_len, flags);
+        int err = errno, allocations = seen;
+        disarm();
+        EXPECT_EQ(allocations, 0);
+        EXPECT_FALSE(translit_library_loaded());
+        if (flags == 0) {
+            EXPECT_EQ(r, (size_t)-1);
+            EXPECT_EQ(err, EINVAL);
+            EXPECT_EQ(in_len, 1u);
+        } else {
+            EXPECT_EQ(r, 0u);
+            EXPECT_EQ(in_len, 0u);
+        }
     }
 }
 

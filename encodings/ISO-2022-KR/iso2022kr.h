@@ -13,6 +13,7 @@
 #include <stdint.h>
 
 #include "generic_iconv.h"
+#include "private_data.h"
 
 extern "C" {
 ICV_EXPORT extern const enc_desc iso2022kr_desc;
@@ -32,6 +33,9 @@ struct iso2022kr_shift {
 struct iso2022kr_udata {
     iso2022kr_shift now;
     iso2022kr_shift saved;
+};
+template <> struct icv_private_data<iso2022kr_desc> {
+    using type = iso2022kr_udata;
 };
 
 int init_iso2022kr_udata(void **udata);

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Write the harnesses' corpus for a module: the benchmark text (EUC-KR, made
-by bench/gen_corpora.py) as CHARS characters at most, in the module's source
+"""Write a harnesses' corpus for a module: a benchmark text (EUC-KR, made by
+bench/gen_corpora.py) as CHARS characters at most, in the module's source
 encoding through Python's codec CODEC.
 
-usage: make_corpus.py MIXED.euckr CODEC CHARS OUT
+usage: make_corpus.py TEXT.euckr CODEC CHARS OUT
 """
 import sys
 

@@ -129,6 +129,15 @@ inline std::string corpus_of(const registered_module &m) {
     return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
+// The further corpora of a module with a loop of its own, beside its corpus:
+// "hangul" (Hangul syllables only) and "ascii".
+inline std::string corpus_of(const registered_module &m, const std::string &kind) {
+    std::string path = m.corpus_path;
+    path.insert(path.rfind(".corpus"), "." + kind);
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
 // The flag sets every fixture text is run under: the illegal-input and
 // restoring policies, and the non-identical ones for targets that lack
 // characters.

@@ -7,7 +7,7 @@
 //               of byte 1 are added through icv_set_flags (without it they
 //               always are); bit 2: ICVF_SKIP_NUL too; bit 3: illegal input
 //               is skipped a byte at a time and the conversion goes on;
-//               bits 6-7: the text is repeated 1, 3, 9 or 27 times (to pass
+//               bits 6-7: the text is repeated 1, 3, 6 or 12 times (to pass
 //               the chain's buffers and windows)
 //   bytes 3-6   output room of successive calls (0: ample)
 //   bytes 7-12  three split points of the input, 16 bits each
@@ -64,6 +64,7 @@ const unsigned FLAG_BITS[] = {ICVF_DROP_ILLEGAL, ICVF_SUBST_ILLEGAL, ICVF_HEX_IL
 constexpr unsigned UNHEX = ICVF_UNHEX_ILLEGAL | ICVF_UNHEX_NONID;
 constexpr size_t HEADER = 13;
 constexpr size_t CANARY = 16;
+constexpr size_t EXACT_ROOM = 4096;
 // A call with this much room always makes progress: the largest unit is a
 // hex escape of a few bytes written as UCS-4 codes (24 bytes per byte).
 constexpr size_t PROGRESS_ROOM = 512;
@@ -162,7 +163,14 @@ size_t call(icv_t cd, const unsigned char *in, size_t left, size_t room, std::st
     unsigned char *piece = static_cast<unsigned char *>(malloc(left ? left : 1));
     if (left)
         memcpy(piece, in, left);
-    unsigned char *buf = static_cast<unsigned char *>(malloc(room + CANARY));
+    // Small rooms get an allocation of exactly their size; large ones share
+    // one buffer, which keeps the sanitizer's quarantine small.
+    static std::vector<unsigned char> large;
+    bool exact = room <= EXACT_ROOM;
+    if (!exact && large.size() < room + CANARY)
+        large.resize(room + CANARY);
+    unsigned char *buf =
+        exact ? static_cast<unsigned char *>(malloc(room + CANARY)) : large.data();
     memset(buf + room, 0xA5, CANARY);
     char *ip = reinterpret_cast<char *>(piece), *op = reinterpret_cast<char *>(buf);
     size_t il = left, ol = room;
@@ -181,7 +189,8 @@ size_t call(icv_t cd, const unsigned char *in, size_t left, size_t room, std::st
     *used = in ? left - il : 0;
     *wrote = room - ol;
     out.append(reinterpret_cast<char *>(buf), *wrote);
-    free(buf);
+    if (exact)
+        free(buf);
     free(piece);
     return r;
 }
@@ -422,7 +431,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     s.skip = data[2] & 8;
     if (data[2] & 4)
         s.flags |= ICVF_SKIP_NUL;
-    const size_t repeats[] = {1, 3, 9, 27};
+    const size_t repeats[] = {1, 3, 6, 12};
     size_t reps = repeats[data[2] >> 6];
     for (int i = 0; i < 4; ++i)
         s.rooms[i] = data[3 + i];

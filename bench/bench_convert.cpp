@@ -59,6 +59,11 @@ const row ROWS[] = {
     {"damaged prose, 3 bad sequences per KiB", "EUC-KR", "UCS-4BE", "damaged", work::damaged},
     {"100,000 short strings of 20-200 bytes", "EUC-KR", "UCS-4BE", "mixed", work::short_strings},
     {"open + close", "EUC-KR", "UCS-4BE", nullptr, work::open_close},
+    {"mixed prose, UCS-4BE -> EUC-KR", "UCS-4BE", "EUC-KR", "mixed", work::whole},
+    {"mixed prose, EUC-KR -> UTF-8", "EUC-KR", "UTF-8", "mixed", work::whole},
+    {"mixed prose, UTF-8 -> EUC-KR", "UTF-8", "EUC-KR", "mixed", work::whole},
+    {"mixed prose, CP949 -> UTF-8", "CP949", "UTF-8", "mixed", work::whole},
+    {"mixed prose, UTF-8 -> CP949", "UTF-8", "CP949", "mixed", work::whole},
 };
 
 constexpr int SHORT_STRINGS = 100000;

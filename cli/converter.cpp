@@ -1,51 +1,59 @@
 #include "converter.h"
 
 #include <errno.h>
-#include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
+#include "icv_flags.h"
+
 namespace {
 
 constexpr size_t IN_BLOCK = 64 * 1024;
-constexpr size_t OUT_BLOCK = 4 * IN_BLOCK;
+// Room for what a block may become: four bytes a character in UCS-4, and
+// escapes of a few bad bytes; more only costs another call.
+constexpr size_t OUT_BLOCK = 8 * IN_BLOCK;
 constexpr uint64_t PROGRESS_THRESHOLD = 64ull * 1024 * 1024;
 
-// Flag values of the module interface.
-constexpr int SUBST_ILLEGAL = 0x0002, DROP_ILLEGAL = 0x0100, HEX_ILLEGAL = 0x0200,
-              UNHEX_ILLEGAL = 0x0400, UNHEX_NONID = 0x2000;
-
-void *const FAILED = reinterpret_cast<void *>(-1);
-
-std::string hex_bytes(const unsigned char *p, size_t n) {
-    std::string s;
-    char buf[4];
+// Appends the bytes as upper-case hex pairs separated by spaces.
+void append_hex(std::string &to, const unsigned char *p, size_t n) {
+    static const char DIGITS[] = "0123456789ABCDEF";
     for (size_t i = 0; i < n; ++i) {
-        snprintf(buf, sizeof buf, i ? " %02X" : "%02X", p[i]);
-        s += buf;
+        if (i)
+            to += ' ';
+        to += DIGITS[p[i] >> 4];
+        to += DIGITS[p[i] & 15];
     }
-    return s;
 }
 
-bool is_hex(unsigned char c) {
+bool is_hex_code(uint32_t c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-// Offset of the first "IL--" followed by two hex digits in s, or npos.
-size_t find_escape(const std::string &s) {
-    for (size_t at = s.find("IL--"); at != std::string::npos; at = s.find("IL--", at + 1))
-        if (at + 6 <= s.size() && is_hex((unsigned char)s[at + 4]) && is_hex((unsigned char)s[at + 5]))
-            return at;
-    return std::string::npos;
+std::string code_name(uint32_t code) {
+    char buf[16];
+    snprintf(buf, sizeof buf, "U+%04X", (unsigned)code);
+    return buf;
 }
 
-const char *policy_verb(illegal_policy p) {
+// The name without its suffixes ("UTF-8//IGNORE" -> "UTF-8"), as the
+// library's canonical name, or as it stands when the library has none.
+std::string canonical(const std::string &name) {
+    std::string bare = name.substr(0, name.find('/'));
+    char buf[128];
+    return icv_canonical_name(bare.c_str(), buf, sizeof buf) == 0 ? buf : bare;
+}
+
+const char *illegal_verb(illegal_policy p, bool fffd) {
     switch (p) {
     case illegal_policy::drop:
         return "dropped";
     case illegal_policy::subst:
         return "replaced";
+    case illegal_policy::replace:
+        return fffd ? "replaced by U+FFFD" : "replaced";
     case illegal_policy::hex:
         return "written as hex escapes";
     case illegal_policy::fail:
@@ -54,129 +62,440 @@ const char *policy_verb(illegal_policy p) {
     return "met";
 }
 
-} // namespace
-
-converter::converter(const icv_module &mod, const options &opt, output_sink *sink)
-    : mod_(mod), opt_(opt), sink_(sink), rule_(char_rule_for(opt.from)), in_(IN_BLOCK),
-      out_(OUT_BLOCK) {}
-
-converter::~converter() {
-    for (void *cd : {main_, probe_, policy_, plain_})
-        if (cd && cd != FAILED)
-            mod_.close(cd);
+const char *nonid_verb(nonid_policy p) {
+    switch (p) {
+    case nonid_policy::subst:
+        return "replaced";
+    case nonid_policy::drop:
+        return "dropped";
+    case nonid_policy::hex:
+        return "written as hex escapes";
+    case nonid_policy::translit:
+        return "transliterated or replaced";
+    }
+    return "met";
 }
 
+std::string plural(uint64_t n, const char *one, const char *many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+} // namespace
+
+bool converter::fffd_is_there() {
+    const uint32_t fffd = 0xFFFD;
+    return target_.missing(&fffd, 1) == 0;
+}
+
+converter::converter(const options &opt, output_sink *sink)
+    : opt_(opt), sink_(sink), in_(2 * IN_BLOCK), out_(OUT_BLOCK) {}
+
 bool converter::open(std::string &error) {
-    int unhex = (opt_.unhex ? UNHEX_ILLEGAL : 0) | (opt_.unhex_nonid ? UNHEX_NONID : 0);
-    int policy = opt_.illegal == illegal_policy::subst ? SUBST_ILLEGAL
-                 : opt_.illegal == illegal_policy::hex ? HEX_ILLEGAL
-                                                       : DROP_ILLEGAL;
-    main_ = mod_.open_attr(unhex, nullptr);
-    probe_ = mod_.open_attr(DROP_ILLEGAL, nullptr);
-    policy_ = mod_.open_attr(policy, nullptr);
-    plain_ = mod_.open_attr(0, nullptr);
-    for (void *cd : {main_, probe_, policy_, plain_}) {
-        if (cd == FAILED) {
-            error = std::string("cannot open a conversion: ") + strerror(errno);
+    if (!main_.open(opt_.to, opt_.from, error))
+        return false;
+    from_name_ = canonical(opt_.from);
+    to_name_ = canonical(opt_.to);
+
+    // The suffixes of the target name set the policies options left open.
+    unsigned suffixes = main_.flags();
+    illegal_policy_ = opt_.illegal;
+    nonid_policy_ = opt_.nonid;
+    if (!opt_.illegal_chosen && (suffixes & ICVF_DROP_ILLEGAL))
+        illegal_policy_ = illegal_policy::drop;
+    if (!opt_.nonid_chosen && (suffixes & ICVF_DROP_NONID))
+        nonid_policy_ = nonid_policy::drop;
+    else if (!opt_.nonid_chosen && (suffixes & ICVF_TRANSLIT))
+        nonid_policy_ = nonid_policy::translit;
+    base_flags_ = (opt_.unhex ? ICVF_UNHEX_ILLEGAL : 0) | (opt_.unhex_nonid ? ICVF_UNHEX_NONID : 0);
+    switch (nonid_policy_) {
+    case nonid_policy::subst:
+        break;
+    case nonid_policy::drop:
+        base_flags_ |= ICVF_DROP_NONID;
+        break;
+    case nonid_policy::hex:
+        base_flags_ |= ICVF_HEX_NONID;
+        break;
+    case nonid_policy::translit:
+        base_flags_ |= ICVF_TRANSLIT;
+        break;
+    }
+    if (!main_.set_flags(base_flags_)) {
+        error = std::string("cannot set the conversion's flags: ") + strerror(errno);
+        return false;
+    }
+
+    std::string why;
+    if (!follow_.open(opt_.from, ICVF_SUBST_ILLEGAL, why) ||
+        !scout_.open(opt_.from, ICVF_DROP_ILLEGAL, why)) {
+        error = "cannot read " + from_name_ + " back for positions: " + why;
+        return false;
+    }
+    if (!target_.open(to_name_, why)) {
+        error = "cannot ask " + to_name_ + " what it can represent: " + why;
+        return false;
+    }
+    // What the target writes for an illegal sequence: for an illegal UCS-4
+    // unit, under substitution.
+    replacement_ = target_.bytes_of({0xFFFFFFFFu}, ICVF_SUBST_ILLEGAL);
+    if (illegal_policy_ == illegal_policy::replace && fffd_is_there()) {
+        // U+FFFD is written from the target's initial state, so only where
+        // its form does not depend on what comes before it.
+        std::string one = target_.bytes_of({0xFFFD}, 0);
+        if (!one.empty() && target_.bytes_of({0xFFFD, 0xFFFD}, 0) == one + one)
+            fffd_ = one;
+    }
+
+    // The input's own bytes for a line end (where calls end) and for the
+    // prefix of escapes the output will hold, asked of UCS-4BE -> FROM.
+    if (encoder_.open(from_name_, "UCS-4BE", why)) {
+        auto encode = [&](const std::vector<uint32_t> &codes) {
+            std::vector<unsigned char> b = ucs4be_bytes(codes.data(), codes.size());
+            std::string s(64, '\0');
+            conversion::result r = encoder_.convert(b.data(), b.size(), s.data(), s.size());
+            encoder_.reset();
+            s.resize(r.err == 0 ? r.wrote : 0);
+            return s;
+        };
+        line_end_ = encode({'\n'});
+        if (illegal_policy_ == illegal_policy::hex)
+            escape_codes_ = {'I', 'L', '-', '-'};
+        else if (nonid_policy_ == nonid_policy::hex)
+            escape_codes_ = {'N', 'I', '-', '-'};
+        if (!escape_codes_.empty())
+            escape_bytes_ = encode(escape_codes_);
+        if (!escape_bytes_.empty() && !escapes_.open(opt_.from, ICVF_SUBST_ILLEGAL, why))
+            escape_bytes_.clear();
+    }
+    if (from_name_ == "EUC-KR" && !cp949_.open("UCS-4BE", "CP949", why))
+        cp949_.close();
+    return true;
+}
+
+unsigned converter::policy_flags() const {
+    switch (illegal_policy_) {
+    case illegal_policy::drop:
+        return ICVF_DROP_ILLEGAL;
+    case illegal_policy::hex:
+        return ICVF_HEX_ILLEGAL;
+    case illegal_policy::subst:
+    case illegal_policy::replace:
+    case illegal_policy::fail:
+        break;
+    }
+    return ICVF_SUBST_ILLEGAL;
+}
+
+// A failed write is reported by whoever finishes the sink.
+bool converter::emit(const char *data, size_t len) {
+    return sink_ == nullptr || len == 0 || sink_->write(data, len);
+}
+
+bool converter::trouble(const std::string &what) {
+    progress_.finish();
+    if (sink_)
+        sink_->flush();
+    fprintf(messages_, "icvconv: %s: %s\n", name_->c_str(), what.c_str());
+    return false;
+}
+
+bool converter::follow_to(decoder &d, uint64_t target, const decoder::codes_fn &each) {
+    if (d.follow(history_, target, each))
+        return true;
+    return trouble(std::string("cannot read the input again: ") + strerror(errno));
+}
+
+// Where a call over in_[p..avail) ends: after the last line end, where a
+// character surely ends, so that the call succeeds and its result counts;
+// at `avail` when there is none.
+size_t converter::line_cut(size_t p, size_t avail) const {
+    if (line_end_.empty())
+        return avail;
+    size_t len = line_end_.size();
+    unsigned char last = (unsigned char)line_end_.back();
+    const unsigned char *base = in_.data();
+    size_t end = avail;
+    while (end > p) {
+        const void *hit = memrchr(base + p, last, end - p);
+        if (!hit)
+            break;
+        size_t at = (size_t)(static_cast<const unsigned char *>(hit) - base);
+        if (at + 1 >= p + len && memcmp(base + at + 1 - len, line_end_.data(), len) == 0)
+            return at + 1;
+        end = at;
+    }
+    return avail;
+}
+
+// Bytes read from anything but a regular file are kept only up to a bound:
+// the decoders catch up before older ones go.
+bool converter::make_history_room(size_t more) {
+    uint64_t floor = history_.floor_for(more);
+    if (floor <= history_.floor())
+        return true;
+    for (decoder *d : {&follow_, &scout_, &escapes_})
+        if (d->is_open() && d->at().offset < floor && !follow_to(*d, base_))
             return false;
+    history_.raise_floor(floor);
+    return true;
+}
+
+void converter::say(const position &at, const char *what, const unsigned char *bytes,
+                    size_t len) {
+    progress_.finish();
+    // What was converted before comes before the message.
+    if (sink_)
+        sink_->flush();
+    // Built by hand: --check on damaged input says this millions of times.
+    message_ = "icvconv: ";
+    at.append_to(message_, *name_);
+    message_ += what;
+    append_hex(message_, bytes, len);
+    message_ += '\n';
+    fwrite(message_.data(), 1, message_.size(), messages_);
+}
+
+void converter::say_nonid(const position &at, uint32_t code) {
+    progress_.finish();
+    if (sink_)
+        sink_->flush();
+    message_ = "icvconv: ";
+    at.append_to(message_, *name_);
+    message_ += ": " + code_name(code) + " cannot be written in " + to_name_ + "\n";
+    fwrite(message_.data(), 1, message_.size(), messages_);
+}
+
+// An EUC-KR illegal sequence that CP949 reads as one character.
+void converter::note_cp949(const unsigned char *p, size_t len) {
+    if (!cp949_.is_open() || looks_like_cp949_)
+        return;
+    char out[64];
+    // A stateless source: nothing to reset after a call that fails.
+    conversion::result r = cp949_.convert(p, len, out, sizeof out);
+    looks_like_cp949_ = r.err == 0 && r.used == len && r.wrote == 4;
+}
+
+// What a span of the main conversion, [from, to) of the file, tells: the
+// characters the target lacks, and past the first illegal sequence of a
+// lossy run the sequences.
+bool converter::after_span(uint64_t from, uint64_t to, span_news news) {
+    if (to == from)
+        return true;
+    if (damaged_)
+        return count_damaged(from, to, news);
+    return news == span_news::none || find_nonid(from, to, news);
+}
+
+// The scout, which drops bad sequences, counts the characters the target
+// lacks in the span; the follower finds them only when one must be named.
+bool converter::find_nonid(uint64_t from, uint64_t to, span_news news) {
+    (void)news;
+    size_t lacking = 0;
+    if (!follow_to(scout_, from) ||
+        !follow_to(scout_, to, [&](const unsigned char *u, size_t n) { lacking += target_.missing(u, n); }))
+        return false;
+    if (lacking == 0)
+        return true;
+    bad_ = true;
+    if (!opt_.check && !first_nonid_.empty()) {
+        nonid_ += lacking;
+        return true;
+    }
+    return locate_nonid(from, to, lacking);
+}
+
+// Steps the follower through [from, to) character by character and names
+// the characters the target lacks, `expected` of them.
+bool converter::locate_nonid(uint64_t from, uint64_t to, size_t expected) {
+    if (!follow_to(follow_, from))
+        return false;
+    std::vector<decoder::character> chars;
+    std::vector<uint32_t> codes;
+    decoder::character c;
+    int got;
+    while ((got = follow_.next(history_, to, c)) == 1) {
+        chars.push_back(c);
+        codes.push_back(c.code);
+    }
+    if (got < 0)
+        return trouble(std::string("cannot read the input again: ") + strerror(errno));
+    // Halves that hold some, down to single characters.
+    std::vector<size_t> found;
+    std::function<void(size_t, size_t, size_t)> search = [&](size_t lo, size_t hi, size_t n) {
+        if (n == 0)
+            return;
+        if (hi - lo == 1) {
+            found.push_back(lo);
+            return;
         }
+        size_t mid = lo + (hi - lo) / 2;
+        size_t left = target_.missing(codes.data() + lo, mid - lo);
+        search(lo, mid, left);
+        search(mid, hi, n > left ? n - left : target_.missing(codes.data() + mid, hi - mid));
+    };
+    if (!codes.empty())
+        search(0, codes.size(), expected);
+    for (size_t i : found) {
+        ++nonid_;
+        if (opt_.check)
+            say_nonid(chars[i].at, chars[i].code);
+        if (first_nonid_.empty())
+            first_nonid_ = chars[i].at.describe(*name_) + " (" + code_name(chars[i].code) + ")";
     }
     return true;
 }
 
-bool converter::emit(const char *data, size_t len) {
-    if (sink_ == nullptr || len == 0)
-        return true;
-    if (sink_->write(data, len, error_))
-        return true;
-    fprintf(messages_, "icvconv: %s\n", error_.c_str());
-    return false;
-}
-
-// The length of the bad sequence at p: the fewest bytes that a handle
-// dropping illegal input consumes.
-size_t converter::bad_sequence_length(const unsigned char *p, size_t avail) {
-    for (size_t k = 1; k <= avail && k <= 16; ++k) {
-        const char *in = reinterpret_cast<const char *>(p);
-        size_t left = k;
-        char *o = out_.data();
-        size_t room = out_.size();
-        mod_.iconv(probe_, &in, &left, &o, &room);
-        mod_.iconv(probe_, nullptr, nullptr, nullptr, nullptr);
-        if (left < k)
-            return k;
+// Past the first illegal sequence of a lossy run both decoders read what
+// the conversion took: the "?" codes the follower writes and the scout
+// does not are the illegal sequences.
+bool converter::count_damaged(uint64_t from, uint64_t to, span_news news) {
+    size_t lacking = 0;
+    decoder::codes_fn ask = nullptr;
+    if (news != span_news::none)
+        ask = [&](const unsigned char *u, size_t n) { lacking += target_.missing(u, n); };
+    if (!follow_to(scout_, to, ask))
+        return false;
+    bad_ = bad_ || lacking > 0;
+    if (lacking > 0 && (opt_.check || first_nonid_.empty())) {
+        if (!locate_nonid(from, to, lacking))
+            return false;
+    } else {
+        nonid_ += lacking;
+        if (!follow_to(follow_, to))
+            return false;
     }
-    return 1;
+    uint64_t counted = follow_.questions() - scout_.questions();
+    illegal_ += counted - questions_counted_;
+    questions_counted_ = counted;
+    return true;
 }
 
-// Converts a few bytes through one of the helper handles, flushes it and
-// writes the result.
-bool converter::convert_aside(void *cd, const char *data, size_t len) {
-    size_t left = len;
-    char *o = out_.data();
-    size_t room = out_.size();
-    mod_.iconv(cd, &data, &left, &o, &room);
-    mod_.iconv(cd, nullptr, nullptr, &o, &room);
-    return emit(out_.data(), out_.size() - room);
-}
-
-// What the module writes for the bad sequence under the chosen flag.
-bool converter::write_policy_output(const unsigned char *p, size_t len) {
-    if (opt_.illegal == illegal_policy::drop || opt_.illegal == illegal_policy::fail)
-        return true;
-    return convert_aside(policy_, reinterpret_cast<const char *>(p), len);
-}
-
-// ASCII text in the output encoding, for what stands in for an incomplete
-// character at the end of a file.
-bool converter::write_ascii(const std::string &text) {
-    return convert_aside(plain_, text.data(), text.size());
-}
-
-void converter::note_bad(const position &at, const std::string &name, const unsigned char *p,
-                         size_t len, bool incomplete) {
-    ++(incomplete ? incomplete_ : illegal_);
-    std::string where = at.describe(name);
-    if (first_bad_.empty() && !incomplete)
-        first_bad_ = where;
-    bool say = opt_.check || opt_.illegal == illegal_policy::fail || (incomplete && !opt_.silent);
-    if (!say)
-        return;
-    progress_.finish();
-    if (incomplete)
-        fprintf(messages_, "icvconv: %s: incomplete character at end of input: %s\n", where.c_str(),
-                hex_bytes(p, len).c_str());
-    else
-        fprintf(messages_, "icvconv: %s: illegal input sequence %s\n", where.c_str(),
-                hex_bytes(p, len).c_str());
-}
-
-// Text that already looks like an escape cannot be told from a real one
-// by a later restore: say so once.
-void converter::look_for_escapes(const position &before, const std::string &name,
-                                 const unsigned char *p, size_t len) {
-    if (escape_warned_ || opt_.illegal != illegal_policy::hex || len == 0)
-        return;
-    std::string window = escape_window_;
-    size_t carried = window.size();
-    window.append(reinterpret_cast<const char *>(p), len);
-    size_t at = find_escape(window);
-    escape_window_ = window.substr(window.size() > 5 ? window.size() - 5 : 0);
-    if (at == std::string::npos)
-        return;
-    position where = before;
-    if (at >= carried) {
-        where.advance(p, at - carried, rule_);
-    } else { // begun in the previous read; all ASCII, so columns count bytes
-        where.offset -= carried - at;
-        where.column -= carried - at;
+// The main conversion stopped at an illegal sequence at in_[p].
+file_result converter::illegal_at(size_t &p, size_t avail) {
+    uint64_t at = base_ + p;
+    if (!follow_to(follow_, at))
+        return file_result::trouble;
+    if (follow_.at().offset != at) {
+        trouble("the input's decoder does not stop where the conversion did");
+        return file_result::trouble;
     }
-    escape_warned_ = true;
+    position where = follow_.at();
+    size_t len = follow_.pass_bad(history_);
+    if (len == 0 || len > avail - p) {
+        trouble("the input's decoder finds no illegal sequence where the conversion did");
+        return file_result::trouble;
+    }
+    bad_ = true;
+    ++illegal_;
+    if (first_bad_.empty())
+        first_bad_ = where.describe(*name_);
+    note_cp949(in_.data() + p, len);
+    if (opt_.check) {
+        say(where, ": illegal input sequence ", in_.data() + p, len);
+        p += len; // the conversion reads on after it, as it would have
+        return file_result::clean;
+    }
+    if (illegal_policy_ == illegal_policy::fail) {
+        say(where, ": illegal input sequence ", in_.data() + p, len);
+        progress_.finish();
+        return file_result::stopped;
+    }
+    if (illegal_policy_ == illegal_policy::replace && !fffd_.empty()) {
+        p += len;
+        return emit(fffd_) ? file_result::clean : file_result::trouble;
+    }
+    // The module applies the policy from here on, whole blocks at a time.
+    if (!follow_to(scout_, at + len))
+        return file_result::trouble;
+    questions_counted_ = follow_.questions() - scout_.questions();
+    damaged_ = true;
+    if (!main_.set_flags(base_flags_ | policy_flags())) {
+        trouble(std::string("cannot set the conversion's flags: ") + strerror(errno));
+        return file_result::trouble;
+    }
+    return file_result::clean;
+}
+
+// What stands in for an incomplete last character, written after the
+// conversion's closing bytes, from the target's initial state.
+bool converter::write_tail(const unsigned char *p, size_t len) {
+    switch (illegal_policy_) {
+    case illegal_policy::fail:
+    case illegal_policy::drop:
+        return true;
+    case illegal_policy::subst:
+        return emit(replacement_);
+    case illegal_policy::replace:
+        return emit(fffd_.empty() ? replacement_ : fffd_);
+    case illegal_policy::hex:
+        break;
+    }
+    static const char DIGITS[] = "0123456789ABCDEF";
+    std::vector<uint32_t> codes;
+    for (size_t i = 0; i < len; ++i)
+        codes.insert(codes.end(), {'I', 'L', '-', '-', (uint32_t)DIGITS[p[i] >> 4],
+                                   (uint32_t)DIGITS[p[i] & 15]});
+    return emit(target_.bytes_of(codes, 0));
+}
+
+// Text that already looks like an escape cannot be told from a real one by
+// a later restore: say so once.  Candidates are found by the prefix's bytes
+// in the input and confirmed by a decoder of their own.
+void converter::look_for_escapes(size_t from, size_t to) {
+    if (escape_warned_ || escape_bytes_.empty())
+        return;
+    // Enough of what came before for a prefix and its digits cut by a read.
+    const size_t keep = escape_bytes_.size() + 32;
+    std::string window = escape_tail_;
+    window.append(reinterpret_cast<const char *>(in_.data() + from), to - from);
+    uint64_t window_at = history_.end() - window.size();
+    bool at_end = to == from; // the end of the file: every candidate counts
+    size_t last = at_end || window.size() < keep ? window.size() : window.size() - keep + 1;
+    size_t pos = window.find(escape_bytes_);
+    size_t next_scan = 0;
+    for (; pos != std::string::npos && pos < last; pos = window.find(escape_bytes_, pos + 1)) {
+        if (is_escape_at(window_at + pos)) {
+            escape_warned_ = true;
+            return;
+        }
+        next_scan = pos + 1;
+    }
+    (void)next_scan;
+    size_t from_kept = std::min(last, window.size());
+    escape_tail_ = window.substr(from_kept);
+}
+
+bool converter::is_escape_at(uint64_t off) {
+    // Candidates come in order; the decoder's characters past an earlier
+    // candidate that did not hold are kept for the next one.
+    while (!escape_chars_.empty() && escape_chars_.front().at.offset < off)
+        escape_chars_.pop_front();
+    if (escape_chars_.empty()) {
+        if (escapes_.at().offset > off || !escapes_.follow(history_, off))
+            return false;
+    }
+    for (size_t i = 0; i < 6; ++i) {
+        if (i >= escape_chars_.size()) {
+            decoder::character c;
+            if (escapes_.next(history_, history_.end(), c) != 1)
+                return false;
+            escape_chars_.push_back(c);
+        }
+        const decoder::character &c = escape_chars_[i];
+        if (i == 0 && c.at.offset != off)
+            return false; // not where a character begins
+        if (i < 4 ? c.code != escape_codes_[i] : !is_hex_code(c.code))
+            return false;
+    }
+    bool illegal = escape_codes_[0] == 'I';
+    std::string meant = illegal ? "illegal input" : "a character " + to_name_ + " lacks";
     progress_.finish();
     fprintf(messages_,
             "icvconv: %s: the input already holds text that looks like a hex escape; "
-            "a later --unhex cannot tell it from one written for illegal input\n",
-            where.describe(name).c_str());
+            "a later %s cannot tell it from one written for %s\n",
+            escape_chars_.front().at.describe(*name_).c_str(),
+            illegal ? "--unhex" : "--unhex-nonid", meant.c_str());
+    return true;
 }
 
 file_result converter::convert(int fd, const std::string &name) {
@@ -186,20 +505,35 @@ file_result converter::convert(int fd, const std::string &name) {
                 (opt_.progress == options::progress_auto && size > PROGRESS_THRESHOLD &&
                  isatty(STDERR_FILENO));
     return convert([fd](unsigned char *buf, size_t n) { return ::read(fd, buf, n); }, name, size,
-                   show);
+                   show, fd);
 }
 
 file_result converter::convert(const read_fn &read, const std::string &name, uint64_t size,
-                               bool show_progress) {
-    position pos;
-    size_t carry = 0;
-    bool bad = false;
-    escape_window_.clear();
+                               bool show_progress, int fd) {
+    name_ = &name;
+    base_ = 0;
+    damaged_ = false;
+    bad_ = false;
+    questions_counted_ = 0;
+    history_.start(fd);
+    for (decoder *d : {&follow_, &scout_, &escapes_})
+        if (d->is_open())
+            d->restart();
+    escape_tail_.clear();
+    escape_chars_.clear();
+    if (!main_.set_flags(base_flags_)) {
+        trouble(std::string("cannot set the conversion's flags: ") + strerror(errno));
+        return file_result::trouble;
+    }
     if (show_progress)
         progress_.start(name, size);
 
-    for (;;) {
-        ssize_t n = read(in_.data() + carry, in_.size() - carry);
+    size_t carry = 0;
+    for (bool eof = false; !eof;) {
+        // Output goes out before each read, so that a stream flows.
+        if (sink_ && !sink_->flush())
+            return file_result::trouble;
+        ssize_t n = read(in_.data() + carry, std::min(IN_BLOCK, in_.size() - carry));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -207,82 +541,103 @@ file_result converter::convert(const read_fn &read, const std::string &name, uin
             fprintf(messages_, "icvconv: %s: read error: %s\n", name.c_str(), strerror(errno));
             return file_result::trouble;
         }
-        const unsigned char *p = in_.data();
-        size_t avail = carry + (size_t)n;
-        while (avail > 0) {
-            const unsigned char *before = p;
-            position at_start = pos;
-            char *o = out_.data();
-            size_t room = out_.size();
-            const char *ip = reinterpret_cast<const char *>(p);
-            size_t r = mod_.iconv(main_, &ip, &avail, &o, &room);
-            int err = errno;
-            p = reinterpret_cast<const unsigned char *>(ip);
-            pos.advance(before, (size_t)(p - before), rule_);
-            look_for_escapes(at_start, name, before, (size_t)(p - before));
-            if (!emit(out_.data(), out_.size() - room))
+        eof = n == 0;
+        if (!make_history_room((size_t)n))
+            return file_result::trouble;
+        history_.append(in_.data() + carry, (size_t)n);
+        look_for_escapes(carry, carry + (size_t)n);
+        size_t avail = carry + (size_t)n, p = 0;
+        // Calls end after the last line end, unless that is the end of the
+        // file or was found inside a character.
+        size_t cut = eof ? avail : line_cut(0, avail);
+        while (p < avail) {
+            size_t end = p < cut ? cut : avail;
+            conversion::result r = main_.convert(in_.data() + p, end - p, out_.data(), out_.size());
+            if (!emit(out_.data(), r.wrote))
                 return file_result::trouble;
-            if (r != (size_t)-1 || err == E2BIG)
+            uint64_t from = base_ + p;
+            p += r.used;
+            span_news news = r.err == 0 ? (r.count ? span_news::some : span_news::none)
+                                        : span_news::unknown; // a failed call tells no count
+            if (!after_span(from, base_ + p, news))
+                return file_result::trouble;
+            if (r.err == 0) {
+                if (end < avail && p >= cut)
+                    break; // the rest waits for its line end
                 continue;
-            if (err == EINVAL)
+            }
+            if (r.err == E2BIG) {
+                if (r.used == 0 && r.wrote == 0) {
+                    trouble("conversion failed: one character needs more room than there is");
+                    return file_result::trouble;
+                }
+                continue;
+            }
+            if (r.err == EINVAL) {
+                if (end < avail) {
+                    cut = avail; // that line end was inside a character
+                    continue;
+                }
                 break; // the rest of the character comes with the next read
-            if (err != EILSEQ) {
-                fprintf(messages_, "icvconv: %s: conversion failed: %s\n", name.c_str(), strerror(err));
+            }
+            if (r.err != EILSEQ) {
+                trouble(std::string("conversion failed: ") + strerror(r.err));
                 return file_result::trouble;
             }
-            size_t len = bad_sequence_length(p, avail);
-            bad = true;
-            note_bad(pos, name, p, len, false);
-            if (opt_.illegal == illegal_policy::fail && !opt_.check) {
-                progress_.finish();
-                return file_result::stopped;
+            file_result f = illegal_at(p, avail);
+            if (f == file_result::stopped) {
+                // What was converted before the sequence ends as a text
+                // does: held codes and the target's closing bytes.
+                conversion::result r = main_.flush(out_.data(), out_.size());
+                if (!emit(out_.data(), r.wrote) || (sink_ && !sink_->flush()))
+                    return file_result::trouble;
             }
-            if (!opt_.check && !write_policy_output(p, len))
-                return file_result::trouble;
-            pos.advance_bad(len);
-            escape_window_.clear();
-            p += len;
-            avail -= len;
+            if (f != file_result::clean)
+                return f;
         }
-        memmove(in_.data(), p, avail);
-        carry = avail;
-        progress_.update(pos.offset);
-        if (n == 0)
-            break;
+        memmove(in_.data(), in_.data() + p, avail - p);
+        base_ += p;
+        carry = avail - p;
+        progress_.update(base_);
     }
-    // The end of each file is the end of its text: write what the handle
-    // holds back, which comes before an incomplete last character, and
-    // start the next file afresh.
-    char *o = out_.data();
-    size_t room = out_.size();
-    mod_.iconv(main_, nullptr, nullptr, &o, &room);
-    if (!emit(out_.data(), out_.size() - room))
+    if (!escape_warned_ && !escape_tail_.empty())
+        look_for_escapes(0, 0);
+
+    // The end of each file is the end of its text: write what the
+    // conversion holds back, which comes before an incomplete last
+    // character, and start the next file afresh.
+    conversion::result r = main_.flush(out_.data(), out_.size());
+    if (!emit(out_.data(), r.wrote))
         return file_result::trouble;
     if (carry > 0) {
-        bad = true;
-        note_bad(pos, name, in_.data(), carry, true);
-        if (!opt_.check && opt_.illegal == illegal_policy::subst && !write_ascii("?"))
+        if (!follow_to(follow_, base_))
             return file_result::trouble;
-        if (!opt_.check && opt_.illegal == illegal_policy::hex) {
-            std::string escape;
-            char buf[8];
-            for (size_t i = 0; i < carry; ++i) {
-                snprintf(buf, sizeof buf, "IL--%02X", in_[i]);
-                escape += buf;
-            }
-            if (!write_ascii(escape))
-                return file_result::trouble;
-        }
+        bad_ = true;
+        ++incomplete_;
+        if (opt_.check || illegal_policy_ == illegal_policy::fail || !opt_.silent)
+            say(follow_.at(), ": incomplete character at end of input: ", in_.data(), carry);
+        if (!opt_.check && !write_tail(in_.data(), carry))
+            return file_result::trouble;
     }
     progress_.finish();
-    return bad ? file_result::bad_input : file_result::clean;
+    if (sink_ && !sink_->flush())
+        return file_result::trouble;
+    // In fail mode a file cut in a character stops the run as an illegal
+    // sequence does.
+    if (carry > 0 && illegal_policy_ == illegal_policy::fail && !opt_.check)
+        return file_result::stopped;
+    return bad_ ? file_result::bad_input : file_result::clean;
 }
 
 std::string converter::summary() const {
-    if (illegal_ == 0)
-        return "";
-    std::string s = std::to_string(illegal_) +
-                    (illegal_ == 1 ? " illegal sequence " : " illegal sequences ") +
-                    policy_verb(opt_.illegal) + ", first at " + first_bad_;
+    std::string s;
+    if (illegal_ > 0 && illegal_policy_ != illegal_policy::fail && !opt_.check)
+        s += "icvconv: " + plural(illegal_, "illegal sequence ", "illegal sequences ") +
+             illegal_verb(illegal_policy_, !fffd_.empty()) + ", first at " + first_bad_ + "\n";
+    if (nonid_ > 0 && !opt_.check)
+        s += "icvconv: " + plural(nonid_, "character", "characters") + " not in " + to_name_ +
+             " " + nonid_verb(nonid_policy_) + ", first at " + first_nonid_ + "\n";
+    if (looks_like_cp949_)
+        s += "icvconv: the input looks like CP949; try -f CP949\n";
     return s;
 }

@@ -1,20 +1,20 @@
-// icvconv: converts files between encodings through the conversion modules.
+// icvconv: converts files between encodings through the conversion library.
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "converter.h"
-#include "icv_host.h"
+#include "detect.h"
+#include "icv.h"
 #include "options.h"
 #include "output_sink.h"
 
@@ -22,39 +22,61 @@ namespace {
 
 enum exit_status { EXIT_CLEAN = 0, EXIT_BAD_INPUT = 1, EXIT_TROUBLE = 2 };
 
-// --module-dir, else $ICVCONV_MODULE_PATH, else ../lib/iconv beside the
-// executable (the build tree and an installed prefix alike).
-std::string module_dir(const options &opt) {
-    if (!opt.module_dir.empty())
-        return opt.module_dir;
-    const char *env = secure_getenv("ICVCONV_MODULE_PATH");
-    if (env && *env)
-        return env;
-    std::string exe = icv_executable_dir();
-    return exe.empty() ? std::string(ICV_DEFAULT_MODULE_DIR) : exe + "/../lib/iconv";
+// --module-dir, else the library's $ICV_MODULE_PATH, else the older
+// $ICVCONV_MODULE_PATH, else the library's own folder.  A set-user-ID
+// program keeps the library's folder whatever is asked.
+bool choose_module_dir(const options &opt) {
+    if (!opt.module_dir.empty()) {
+        // A set-user-ID program keeps the library's folder (EPERM).
+        if (icv_set_module_dir(opt.module_dir.c_str()) == 0 || errno == EPERM)
+            return true;
+        fprintf(stderr, "icvconv: --module-dir %s: %s\n", opt.module_dir.c_str(), strerror(errno));
+        return false;
+    }
+    const char *current = secure_getenv("ICV_MODULE_PATH");
+    const char *older = secure_getenv("ICVCONV_MODULE_PATH");
+    if ((!current || !*current) && older && *older)
+        icv_set_module_dir(older);
+    return true;
 }
 
-int list_modules(const std::string &dir) {
-    DIR *d = opendir(dir.c_str());
-    if (!d) {
-        fprintf(stderr, "icvconv: %s: %s\n", dir.c_str(), strerror(errno));
+int print_encoding(unsigned count, const char *const *names, void *) {
+    printf("  %s", names[0]);
+    for (unsigned i = 1; i < count; ++i)
+        printf(" %s", names[i]);
+    printf("\n");
+    return 0;
+}
+
+int print_conversion(const char *from, const char *to, int chained, void *) {
+    printf("  %s -> %s%s\n", from, to, chained ? " (through UCS-4BE)" : "");
+    return 0;
+}
+
+int list_conversions() {
+    printf("encodings (the name, then the other names it goes by):\n");
+    if (icv_list_encodings(print_encoding, nullptr) != 0) {
+        fprintf(stderr, "icvconv: %s\n", icv_last_error());
         return EXIT_TROUBLE;
     }
-    std::vector<std::string> pairs;
-    while (dirent *e = readdir(d)) {
-        std::string name = e->d_name;
-        size_t pct = name.find('%');
-        if (pct == std::string::npos || name.size() < 4 || name.compare(name.size() - 3, 3, ".so"))
-            continue;
-        pairs.push_back(name.substr(0, pct) + " -> " + name.substr(pct + 1, name.size() - pct - 4));
+    printf("conversions:\n");
+    if (icv_list_conversions(print_conversion, nullptr) != 0) {
+        fprintf(stderr, "icvconv: %s\n", icv_last_error());
+        return EXIT_TROUBLE;
     }
-    closedir(d);
-    std::sort(pairs.begin(), pairs.end());
-    for (const std::string &p : pairs)
-        printf("%s\n", p.c_str());
-    if (pairs.empty())
-        fprintf(stderr, "icvconv: no modules in %s\n", dir.c_str());
-    return pairs.empty() ? EXIT_TROUBLE : EXIT_CLEAN;
+    return EXIT_CLEAN;
+}
+
+// The reader of the output went away: end quietly, by the signal, as a
+// filter does.
+void end_by_broken_pipe() {
+    signal(SIGPIPE, SIG_DFL);
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
+    raise(SIGPIPE);
+    _exit(EXIT_TROUBLE);
 }
 
 struct input {
@@ -75,13 +97,21 @@ int main(int argc, char **argv) {
     case parse_result::run:
         break;
     }
-    std::string dir = module_dir(opt);
+    if (!choose_module_dir(opt))
+        return EXIT_TROUBLE;
     if (opt.list)
-        return list_modules(dir);
+        return list_conversions();
+    if (opt.detect)
+        return detect_files(opt.inputs, stdout);
+    // --check writes a line per bad sequence: no system call for each.
+    static char message_buffer[64 * 1024];
+    if (opt.check)
+        setvbuf(stderr, message_buffer, _IOFBF, sizeof message_buffer);
 
-    icv_module mod;
+    output_sink sink;
+    converter conv(opt, opt.check ? nullptr : &sink);
     std::string error;
-    if (!icv_module_load(mod, dir, opt.from, opt.to, error)) {
+    if (!conv.open(error)) {
         fprintf(stderr, "icvconv: %s\n", error.c_str());
         return EXIT_TROUBLE;
     }
@@ -100,20 +130,30 @@ int main(int argc, char **argv) {
         inputs.push_back({fd, name});
     }
 
-    signal(SIGPIPE, SIG_IGN); // a closed pipe is a write error, reported as such
-    output_sink sink;
+    // A closed pipe and a file-size limit come back as write errors, so the
+    // run ends in order.
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
     if (!opt.check && !sink.open(opt.output, error)) {
         fprintf(stderr, "icvconv: %s\n", error.c_str());
         return EXIT_TROUBLE;
     }
-    converter conv(mod, opt, opt.check ? nullptr : &sink);
-    if (!conv.open(error)) {
-        fprintf(stderr, "icvconv: %s\n", error.c_str());
-        return EXIT_TROUBLE;
+    // As `icvconv f >> f` would read its own output without end.
+    for (const input &in : inputs) {
+        struct stat sb;
+        if (!opt.check && fstat(in.fd, &sb) == 0 && sink.writes_into(sb)) {
+            fprintf(stderr, "icvconv: %s: input file is the output file "
+                            "(-o FILE converts a file onto itself)\n", in.name.c_str());
+            return EXIT_TROUBLE;
+        }
     }
     int status = EXIT_CLEAN;
     bool complete = true; // every input converted to its end
     for (const input &in : inputs) {
+        if (opt.verbose) {
+            fprintf(stderr, "%s:\n", in.name.c_str());
+            fflush(stderr);
+        }
         file_result r = conv.convert(in.fd, in.name);
         if (r == file_result::bad_input)
             status = EXIT_BAD_INPUT;
@@ -128,18 +168,25 @@ int main(int argc, char **argv) {
             close(in.fd);
 
     if (opt.check) {
-        fprintf(stderr, "icvconv: checked %zu %s: %llu illegal %s, %llu incomplete %s\n",
-                inputs.size(), inputs.size() == 1 ? "file" : "files",
-                (unsigned long long)conv.illegal_count(),
-                conv.illegal_count() == 1 ? "sequence" : "sequences",
-                (unsigned long long)conv.incomplete_count(),
-                conv.incomplete_count() == 1 ? "character" : "characters");
+        std::string line = "icvconv: checked " + std::to_string(inputs.size()) +
+                           (inputs.size() == 1 ? " file: " : " files: ") +
+                           std::to_string(conv.illegal_count()) +
+                           (conv.illegal_count() == 1 ? " illegal sequence, " : " illegal sequences, ") +
+                           std::to_string(conv.incomplete_count()) +
+                           (conv.incomplete_count() == 1 ? " incomplete character" : " incomplete characters");
+        if (conv.nonid_count() > 0)
+            line += ", " + std::to_string(conv.nonid_count()) +
+                    (conv.nonid_count() == 1 ? " character" : " characters") + " not in " +
+                    conv.target_name();
+        fprintf(stderr, "%s\n%s", line.c_str(), conv.summary().c_str());
         return status;
     }
-    if (opt.illegal != illegal_policy::fail && !opt.silent && !conv.summary().empty())
-        fprintf(stderr, "icvconv: %s\n", conv.summary().c_str());
+    if (!opt.silent)
+        fputs(conv.summary().c_str(), stderr);
     // A run that stopped early leaves an existing output file as it was.
     if (!sink.finish(complete, error)) {
+        if (sink.broken_pipe())
+            end_by_broken_pipe();
         fprintf(stderr, "icvconv: %s\n", error.c_str());
         return EXIT_TROUBLE;
     }

@@ -2,107 +2,244 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
-#include <initializer_list>
+#include "output_path.h"
 
 namespace {
 
-// The temporary file of the run, removed if a signal ends it.
-char pending_temp[4096];
+constexpr size_t BUFFER = 256 * 1024;
 
-extern "C" void remove_temp_and_exit(int sig) {
-    if (pending_temp[0])
-        unlink(pending_temp);
-    signal(sig, SIG_DFL);
-    raise(sig);
+// The file systems' way of saying that a folder cannot take a new file.
+bool folder_refuses(int err) {
+    return err == EACCES || err == EPERM || err == EROFS || err == ENOSPC || err == EDQUOT ||
+           err == ENAMETOOLONG || err == EMLINK;
 }
 
-std::string failure(const std::string &what, const std::string &name) {
+// A redirect cannot open a socket; icvconv connects to it, which is what
+// writing to it means.
+int connect_socket(const std::string &path) {
+    sockaddr_un addr = {};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+        int err = errno;
+        close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+std::string failure(const std::string &name, const std::string &what) {
     return name + ": " + what + ": " + strerror(errno);
 }
 
 } // namespace
 
+output_sink::output_sink() : buf_(BUFFER) {}
+
+void output_sink::use_fd(int fd, const std::string &name) {
+    fd_ = fd;
+    name_ = name;
+}
+
 bool output_sink::open(const std::string &path, std::string &error) {
     if (path.empty())
         return true;
-    target_ = name_ = path;
-    size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    temp_ = (dir == "." ? "" : dir) + "." + base + ".icvconv-XXXXXX";
-    if (temp_.size() >= sizeof pending_temp) {
-        errno = ENAMETOOLONG;
-        error = failure("cannot create the output", path);
+    name_ = path;
+    output_path where;
+    if (!resolve_output_path(path, where, error))
         return false;
+    if (where.fd >= 0) {
+        fd_ = fcntl(where.fd, F_DUPFD_CLOEXEC, 3);
+        int flags = fd_ >= 0 ? fcntl(fd_, F_GETFL) : -1;
+        if (fd_ < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+            errno = EBADF;
+            error = failure(path, "cannot write");
+            return false;
+        }
+        own_fd_ = true;
+        return true;
     }
-    strcpy(pending_temp, temp_.c_str());
-    for (int sig : {SIGINT, SIGTERM, SIGHUP})
-        signal(sig, remove_temp_and_exit);
-    fd_ = mkstemp(pending_temp);
-    if (fd_ < 0) {
-        pending_temp[0] = 0;
-        error = failure("cannot create a file beside the output", path);
-        return false;
-    }
-    temp_ = pending_temp;
-    // The finished file gets the existing file's mode, or the usual mode of
-    // a new file.
+    path_ = where.path;
+    int fd = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     struct stat sb;
-    mode_t mode;
-    if (stat(path.c_str(), &sb) == 0) {
-        mode = sb.st_mode & 07777;
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
+    if (fd < 0 && errno == ENXIO && stat(path_.c_str(), &sb) == 0 && S_ISSOCK(sb.st_mode))
+        fd = connect_socket(path_);
+    if (fd >= 0) {
+        fstat(fd, &sb);
+        return open_existing(fd, sb, error);
     }
-    fchmod(fd_, mode);
+    if (errno != ENOENT) {
+        error = failure(path, "cannot write");
+        return false;
+    }
+    // A new file, with the mode a redirect gives it.
+    mode_t mask = umask(0);
+    umask(mask);
+    new_mode_ = 0666 & ~mask;
+    if (!temp_.create_in(folder_of(path_), 0666)) {
+        error = failure(path, "cannot create");
+        return false;
+    }
+    way_ = way::replace;
+    fd_ = temp_.fd();
     return true;
 }
 
-bool output_sink::write(const char *data, size_t len, std::string &error) {
+bool output_sink::open_existing(int fd, const struct stat &sb, std::string &error) {
+    if (!S_ISREG(sb.st_mode)) {
+        fd_ = fd;
+        own_fd_ = true;
+        return true;
+    }
+    target_fd_ = fd;
+    target_ = sb;
+    std::string folder = folder_of(path_);
+    // More than one name: only writing into the file itself keeps them all.
+    if (sb.st_nlink == 1 && temp_.create_in(folder, 0600)) {
+        way_ = way::replace;
+    } else if (sb.st_nlink == 1 && !folder_refuses(errno)) {
+        error = failure(name_, "cannot create a temporary file beside it");
+        return false;
+    } else if (temp_.create_hold(folder)) {
+        way_ = way::in_place;
+    } else {
+        error = failure(name_, "nowhere to hold the output until the run succeeds");
+        return false;
+    }
+    fd_ = temp_.fd();
+    return true;
+}
+
+bool output_sink::fail(const std::string &what) {
+    if (failure_ == 0) {
+        failure_ = errno;
+        error_ = failure(name_, what);
+    }
+    return false;
+}
+
+bool output_sink::write_out(const char *data, size_t len) {
     while (len > 0) {
         ssize_t n = ::write(fd_, data, len);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = failure("write error", name_);
-            return false;
-        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail("write error");
         data += n;
         len -= (size_t)n;
     }
     return true;
 }
 
-bool output_sink::finish(bool keep, std::string &error) {
-    if (temp_.empty())
+bool output_sink::write(const char *data, size_t len) {
+    if (failure_)
+        return false;
+    if (len > buf_.size() - used_ && !flush())
+        return false;
+    // Big pieces (clean text, a block at a time) skip the copy.
+    if (used_ == 0 && len >= buf_.size() / 4)
+        return write_out(data, len);
+    memcpy(buf_.data() + used_, data, len);
+    used_ += len;
+    return true;
+}
+
+bool output_sink::flush() {
+    if (failure_)
+        return false;
+    size_t n = used_;
+    used_ = 0;
+    return write_out(buf_.data(), n);
+}
+
+bool output_sink::writes_into(const struct stat &sb) const {
+    struct stat out;
+    return way_ == way::direct && fstat(fd_, &out) == 0 && S_ISREG(out.st_mode) &&
+           out.st_dev == sb.st_dev && out.st_ino == sb.st_ino;
+}
+
+// The temporary file takes FILE's place, with FILE's owner and mode.
+bool output_sink::replace_file() {
+    int fd = temp_.fd();
+    if (target_fd_ >= 0) {
+        struct stat now;
+        if (fstat(fd, &now) != 0)
+            return fail("write error");
+        // Where FILE's owner cannot be given to new content, FILE keeps its
+        // owner as a redirect would: the output goes into FILE itself.
+        if ((now.st_uid != target_.st_uid || now.st_gid != target_.st_gid) &&
+            fchown(fd, target_.st_uid, target_.st_gid) != 0)
+            return write_in_place();
+        if (fchmod(fd, target_.st_mode & 01777) != 0)
+            return fail("cannot set the mode");
+    } else if (temp_.named() && fchmod(fd, new_mode_) != 0) {
+        return fail("cannot set the mode");
+    }
+    if (fsync(fd) != 0)
+        return fail("write error");
+    signals_held held;
+    if (temp_.put_in_place(path_))
         return true;
-    bool ok = true;
-    if (keep && fsync(fd_) != 0) {
-        error = failure("write error", name_);
-        ok = keep = false;
-    }
-    if (close(fd_) != 0 && keep) {
-        error = failure("write error", name_);
-        ok = keep = false;
-    }
-    fd_ = -1;
-    if (keep && rename(temp_.c_str(), target_.c_str()) != 0) {
-        error = failure("cannot replace the output", name_);
-        ok = keep = false;
-    }
-    if (!keep)
-        unlink(temp_.c_str());
-    temp_.clear();
-    pending_temp[0] = 0;
-    return ok;
+    // A file that cannot be renamed over (a mount point, a sticky folder)
+    // can still be written.
+    if (target_fd_ >= 0 && (errno == EBUSY || errno == EPERM || errno == EACCES))
+        return write_in_place();
+    return fail("cannot replace it");
+}
+
+// The held output is copied over FILE.  Room for it is reserved first, so
+// that a full disk leaves FILE as it was rather than half written.
+bool output_sink::write_in_place() {
+    way_ = way::in_place;
+    int from = temp_.fd();
+    struct stat held;
+    if (fstat(from, &held) != 0)
+        return fail("write error");
+    uint64_t size = (uint64_t)held.st_size;
+    signals_held hold;
+    if (size > 0 && fallocate(target_fd_, FALLOC_FL_KEEP_SIZE, 0, (off_t)size) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL)
+        return fail("no room for the output, left as it was");
+    if (!copy_data(from, target_fd_, size) || ftruncate(target_fd_, (off_t)size) != 0)
+        return fail("write error, the file is incomplete");
+    // New content does not inherit the power to run as someone else.
+    if (target_.st_mode & (S_ISUID | S_ISGID))
+        fchmod(target_fd_, target_.st_mode & 01777);
+    if (fsync(target_fd_) != 0)
+        return fail("write error");
+    return true;
+}
+
+bool output_sink::finish(bool keep, std::string &error) {
+    if (finished_)
+        return failure_ == 0;
+    finished_ = true;
+    if (way_ == way::direct || keep)
+        flush();
+    if (keep && failure_ == 0 && way_ == way::replace)
+        replace_file();
+    else if (keep && failure_ == 0 && way_ == way::in_place)
+        write_in_place();
+    temp_.discard();
+    if (target_fd_ >= 0 && close(target_fd_) != 0 && keep && way_ == way::in_place)
+        fail("write error");
+    if (own_fd_ && close(fd_) != 0 && keep)
+        fail("write error");
+    target_fd_ = -1;
+    own_fd_ = false;
+    error = error_;
+    return failure_ == 0;
 }
 
 output_sink::~output_sink() {

@@ -30,8 +30,17 @@ void progress_bar::update(uint64_t done) {
     if (t - last_draw_ < 0.25)
         return;
     last_draw_ = t;
-    double elapsed = t - started_, fraction = total_ ? (double)done / (double)total_ : 0;
+    double elapsed = t - started_;
     double speed = elapsed > 0 ? (double)done / elapsed : 0;
+    // A pipe has no size, and a file that grows outruns the size it had:
+    // then only what is done and how fast.
+    if (total_ == 0 || done > total_) {
+        fprintf(stderr, "\r\033[K%s %.1f MiB %.0f MiB/s", name_.c_str(), (double)done / MIB,
+                speed / MIB);
+        fflush(stderr);
+        return;
+    }
+    double fraction = (double)done / (double)total_;
     double left = speed > 0 ? (double)(total_ - done) / speed : 0;
     int filled = (int)(fraction * 20);
     char bar[21];

@@ -2,7 +2,8 @@
 #define ICVCONV_PROGRESS_H
 
 // A one-line progress bar on standard error: bytes, percent, speed and time
-// left, redrawn at most four times a second and erased at the end.
+// left (only bytes and speed when the total is unknown), redrawn at most
+// four times a second and erased at the end.
 
 #include <stdint.h>
 

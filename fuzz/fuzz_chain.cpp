@@ -5,8 +5,10 @@
 //   byte 1      conversion flags, one bit for each of FLAG_BITS
 //   byte 2      bit 0: "//IGNORE" on the target; bit 1: with it, the flags
 //               of byte 1 are added through icv_set_flags (without it they
-//               always are); bit 2: ICVF_SKIP_NUL too; bits 6-7: the text is
-//               repeated 1, 3, 5 or 7 times (to pass the chain's buffers)
+//               always are); bit 2: ICVF_SKIP_NUL too; bit 3: illegal input
+//               is skipped a byte at a time and the conversion goes on;
+//               bits 6-7: the text is repeated 1, 3, 9 or 27 times (to pass
+//               the chain's buffers and windows)
 //   bytes 3-6   output room of successive calls (0: ample)
 //   bytes 7-12  three split points of the input, 16 bits each
 // and the rest is the text.  Checked on every input:
@@ -15,13 +17,16 @@
 //     call gets its input in an allocation of exactly its size;
 //  2. split and room invariance: the text in pieces and with stepped rooms,
 //     then a flush with stepped rooms, gives what one call with ample room
-//     and a flush give (output, error, where the input pointer stops); a
-//     call with ample room never stops for E2BIG, nor without progress;
+//     and a flush give (output, error, where the input pointer stops, the
+//     bytes skipped); a call with ample room never stops for E2BIG, nor
+//     one with some hundred bytes of room without progress;
 //  3. a failure stops at a character boundary: the text up to the stop,
 //     converted alone, gives the same output without error (or, where the
 //     last character needs a look at the next byte, stops before it), and
 //     calling again from the stop fails alike without moving;
-//  4. a judge that is not the conversion under test: two conversions with
+//  4. dropping the byte where an E2BIG stopped gives what the text without
+//     that byte gives (check_drop says where a chain may differ);
+//  5. a judge that is not the conversion under test: two conversions with
 //     modules of their own, through UTF-8 (or through UCS-4BE when one end
 //     is UTF-8), give the same output and stop, where that is exact.
 
@@ -35,6 +40,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "icv.h"
 
@@ -61,12 +67,14 @@ constexpr size_t CANARY = 16;
 // A call with this much room always makes progress: the largest unit is a
 // hex escape of a few bytes written as UCS-4 codes (24 bytes per byte).
 constexpr size_t PROGRESS_ROOM = 512;
+// The most a character's hex escape with a shift on either side takes.
+constexpr size_t SHIFTED_UNIT = 64;
 
 char context[256]; // the case under test, for messages
 
 struct setup {
     const char *from, *to;
-    bool ignore, add_flags;
+    bool ignore, add_flags, skip;
     unsigned flags;
     size_t rooms[4]; // 0: ample
     size_t ends[4];  // where the pieces end; the last is the text's size
@@ -77,12 +85,25 @@ struct result {
     size_t before_flush = 0;
     int err = 0;           // the error that stopped the conversion, if any
     size_t pos = 0;        // where the input pointer rests then
-    bool operator==(const result &) const = default;
+    std::vector<size_t> skipped; // bytes skipped after EILSEQ
+    size_t dropped = SIZE_MAX;   // the byte dropped after E2BIG
+    // Not compared: whether a piece ended inside a character, and the
+    // output when the first piece was used up.
+    bool carried = false;
+    size_t first_piece_out = SIZE_MAX;
+    bool operator==(const result &o) const {
+        return out == o.out && before_flush == o.before_flush && err == o.err && pos == o.pos &&
+               skipped == o.skipped && dropped == o.dropped;
+    }
 };
 
 void print(const char *what, const result &r) {
-    fprintf(stderr, "  %s: err %d, pos %zu, %zu bytes before the flush:", what, r.err, r.pos,
-            r.before_flush);
+    fprintf(stderr, "  %s: err %d, pos %zu, skipped", what, r.err, r.pos);
+    for (size_t p : r.skipped)
+        fprintf(stderr, " %zu", p);
+    if (r.dropped != SIZE_MAX)
+        fprintf(stderr, ", dropped %zu", r.dropped);
+    fprintf(stderr, ", %zu bytes before the flush:", r.before_flush);
     for (unsigned char c : r.out)
         fprintf(stderr, " %02x", c);
     fprintf(stderr, "\n");
@@ -188,23 +209,37 @@ struct room_steps {
     }
 };
 
+// Room for everything a conversion of SIZE bytes writes: at most a hex
+// escape in UCS-4 codes for each byte.
+size_t ample_room(size_t size) { return 32 * size + 1024; }
+
 // After a failure: calling again from the stop fails alike, without moving.
 void check_resubmit(icv_t cd, const unsigned char *text, size_t size, const result &stop) {
     std::string out;
     size_t used, wrote;
     int err;
-    CHAIN_CHECK(call(cd, text + stop.pos, size - stop.pos, 64 * size + 1024, out, &used,
-                     &wrote, &err) == (size_t)-1);
+    CHAIN_CHECK(call(cd, text + stop.pos, size - stop.pos, ample_room(size), out, &used, &wrote,
+                     &err) == (size_t)-1);
     CHAIN_CHECK(err == stop.err && used == 0 && wrote == 0);
 }
 
-// Converts text[0..size) ending pieces at ENDS (null: one piece) with the
-// rooms of ROOMS (null: ample), then flushes.  With RESUBMIT, a failure is
-// met again before the flush.
-result convert(icv_t cd, const unsigned char *text, size_t size, const size_t *ends,
-               const size_t *rooms, bool resubmit = false) {
+// How a program drives the conversion: where the pieces of input end (null:
+// one piece), the room of each call (null: ample), whether a failure is met
+// again before giving up, whether illegal input is skipped a byte at a
+// time, as a program that goes on past it does, and whether the byte where
+// the first E2BIG stopped is dropped, as by a program that changes its mind
+// about the rest of the input (a chain then holds codes for bytes that do
+// not come again).
+struct driving {
+    const size_t *ends = nullptr, *rooms = nullptr;
+    bool resubmit = false, skip = false, drop = false;
+};
+
+// Converts text[0..size) as D says, then flushes.
+result convert(icv_t cd, const unsigned char *text, size_t size, const driving &d) {
     result r;
-    room_steps steps{rooms, 64 * size + 1024};
+    room_steps steps{d.rooms, ample_room(size)};
+    const size_t *ends = d.ends;
     const size_t whole[1] = {size};
     if (ends == nullptr)
         ends = whole;
@@ -216,6 +251,8 @@ result convert(icv_t cd, const unsigned char *text, size_t size, const size_t *e
         pos += used;
         if (res != (size_t)-1) {
             CHAIN_CHECK(pos == end);
+            if (e == 0)
+                r.first_piece_out = r.out.size();
             if (end == size)
                 break;
             ++e;
@@ -224,21 +261,28 @@ result convert(icv_t cd, const unsigned char *text, size_t size, const size_t *e
         if (err == E2BIG) {
             CHAIN_CHECK(room < steps.ample);
             CHAIN_CHECK(steps.after_e2big(room, used || wrote));
+            if (d.drop && r.dropped == SIZE_MAX && pos < end)
+                r.dropped = pos++;
             continue;
         }
         if (err == EINVAL && end != size) {
             ++e; // the piece ends inside a character: carry it over
+            r.carried = true;
+            r.first_piece_out = SIZE_MAX;
             continue;
         }
         CHAIN_CHECK(err == EILSEQ || err == EINVAL);
         r.err = err;
         r.pos = pos;
-        break;
+        if (d.resubmit)
+            check_resubmit(cd, text, size, r);
+        if (err == EINVAL || !d.skip)
+            break;
+        r.skipped.push_back(pos++);
+        r.err = 0;
     }
     if (r.err == 0)
         r.pos = size;
-    else if (resubmit)
-        check_resubmit(cd, text, size, r);
     r.before_flush = r.out.size();
     steps.widened = 0;
     for (;;) {
@@ -275,16 +319,83 @@ bool judge(const setup &s, unsigned flags, bool chained, const unsigned char *te
     icv_t second = open_conv(s.to, mid, nullptr, flags);
     CHAIN_CHECK(first != nullptr && second != nullptr);
     CHAIN_CHECK(icv_module_handle(first) != nullptr && icv_module_handle(second) != nullptr);
-    result r1 = convert(first, text, size, nullptr, nullptr);
+    driving d;
+    d.skip = s.skip;
+    result r1 = convert(first, text, size, d);
     const unsigned char *between = reinterpret_cast<const unsigned char *>(r1.out.data());
-    result r2 = convert(second, between, r1.out.size(), nullptr, nullptr);
+    result r2 = convert(second, between, r1.out.size(), driving{});
     icv_close(first);
     icv_close(second);
     CHAIN_CHECK(r2.err == 0); // what a module writes, the next reads
     expected = r2;
     expected.err = r1.err;
     expected.pos = r1.pos;
+    expected.skipped = r1.skipped;
     return true;
+}
+
+// Stepped rooms, and the byte where the first E2BIG stopped dropped: the
+// text without that byte, converted in two pieces split there, gives the
+// same, unless the first piece ends inside a character without the byte,
+// or escapes are restored (codes held for an escape when the E2BIG came
+// were written as text or kept, as the dropped byte said).  A chain may
+// have written some of the codes of the character at the stop (the others
+// would come with the same bytes again): they stay.  A chain's first
+// module has read past the stop and keeps the state of what it read there,
+// which only ISO-2022-KR has (its shifts): not checked for it.
+void check_drop(const setup &s, unsigned flags, bool chained, const unsigned char *text,
+                size_t size, const result &whole) {
+    icv_t cd = open_conv(s.to, s.from, &s, s.flags);
+    driving d;
+    d.rooms = s.rooms;
+    d.skip = s.skip;
+    d.drop = true;
+    result got = convert(cd, text, size, d);
+    icv_close(cd);
+    if (got.dropped == SIZE_MAX) {
+        check_same(got, whole, "room steps");
+        return;
+    }
+    if ((chained && strcmp(s.from, "ISO-2022-KR") == 0) || (flags & UNHEX))
+        return;
+    const size_t at = got.dropped;
+    std::string rest(reinterpret_cast<const char *>(text), at);
+    rest.append(reinterpret_cast<const char *>(text) + at + 1, size - at - 1);
+    const size_t ends[2] = {at, rest.size()};
+    cd = open_conv(s.to, s.from, &s, s.flags);
+    d = driving{};
+    d.ends = ends;
+    d.skip = s.skip;
+    result expected = convert(cd, reinterpret_cast<const unsigned char *>(rest.data()),
+                              rest.size(), d);
+    icv_close(cd);
+    if (expected.carried || (expected.err == EINVAL && expected.pos < at))
+        return;
+    // Positions back in the text's terms, and the codes that stay.
+    expected.dropped = at;
+    if (expected.pos >= at)
+        ++expected.pos;
+    for (size_t &p : expected.skipped)
+        if (p >= at)
+            ++p;
+    if (chained) {
+        // Only right at the stop may the output differ: by codes of the
+        // character there written before the E2BIG, and shifts around them.
+        const size_t cut = std::min(expected.first_piece_out, expected.before_flush);
+        const std::string &a = got.out, &b = expected.out;
+        size_t tail = 0;
+        while (tail < a.size() && tail < b.size() && a[a.size() - 1 - tail] == b[b.size() - 1 - tail])
+            ++tail;
+        bool near = a.size() >= cut && b.size() >= cut && a.compare(0, cut, b, 0, cut) == 0 &&
+                    a.size() - std::min(a.size(), tail + cut) <= SHIFTED_UNIT &&
+                    b.size() - std::min(b.size(), tail + cut) <= SHIFTED_UNIT &&
+                    a.size() - got.before_flush == b.size() - expected.before_flush;
+        if (near) {
+            expected.out = got.out;
+            expected.before_flush = got.before_flush;
+        }
+    }
+    check_same(got, expected, "dropping a byte after E2BIG");
 }
 
 } // namespace
@@ -308,9 +419,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             s.flags |= FLAG_BITS[i];
     s.ignore = data[2] & 1;
     s.add_flags = data[2] & 2;
+    s.skip = data[2] & 8;
     if (data[2] & 4)
         s.flags |= ICVF_SKIP_NUL;
-    size_t reps = 1 + 2 * (data[2] >> 6);
+    const size_t repeats[] = {1, 3, 9, 27};
+    size_t reps = repeats[data[2] >> 6];
     for (int i = 0; i < 4; ++i)
         s.rooms[i] = data[3 + i];
 
@@ -338,7 +451,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
              chained ? "chained" : "direct", flags, s.rooms[0], s.rooms[1], s.rooms[2],
              s.rooms[3], s.ends[0], s.ends[1], s.ends[2], s.ends[3]);
 
-    result whole = convert(cd, t, n, nullptr, nullptr, true);
+    driving d;
+    d.resubmit = true;
+    d.skip = s.skip;
+    result whole = convert(cd, t, n, d);
     icv_close(cd);
 
     const size_t *ends_choices[] = {s.ends, nullptr, s.ends};
@@ -346,14 +462,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (int i = 0; i < 3; ++i) {
         cd = open_conv(s.to, s.from, &s, s.flags);
         CHAIN_CHECK(cd != nullptr);
-        check_same(convert(cd, t, n, ends_choices[i], room_choices[i], true), whole,
+        driving stepped = d;
+        stepped.ends = ends_choices[i];
+        stepped.rooms = room_choices[i];
+        check_same(convert(cd, t, n, stepped), whole,
                    "split or room steps");
         icv_close(cd);
     }
 
     if (whole.err) {
         cd = open_conv(s.to, s.from, &s, s.flags);
-        result prefix = convert(cd, t, whole.pos, nullptr, nullptr);
+        driving alone;
+        alone.skip = s.skip;
+        result prefix = convert(cd, t, whole.pos, alone);
         icv_close(cd);
         if (prefix.err == EINVAL) {
             // A reader may look at the byte after a character to tell
@@ -370,6 +491,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             check_same(prefix, expected, "the text up to the stop");
         }
     }
+
+    check_drop(s, flags, chained, t, n, whole);
 
     result expected;
     if (judge(s, flags, chained, t, n, expected)) {

@@ -14,18 +14,6 @@
 
 namespace {
 
-icv_module linked_module() {
-    icv_module m;
-    m.open = _icv_open;
-    m.open_attr = _icv_open_attr;
-    m.iconv = _icv_iconv;
-    m.close = _icv_close;
-    m.iconvstr = _icv_iconvstr;
-    m.iconvctl = _icv_iconvctl;
-    m.lib_version = &_lib_version;
-    return m;
-}
-
 // The module on the whole input at once, plus what the tool writes for an
 // incomplete character at the end.
 std::string reference(const unsigned char *data, size_t size, illegal_policy policy,
@@ -65,29 +53,38 @@ std::string reference(const unsigned char *data, size_t size, illegal_policy pol
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static FILE *quiet = fopen("/dev/null", "w");
-    static const icv_module mod = linked_module();
     fuzz_input f{data, size};
-    unsigned choice = f.take(0);
-    options opt;
-    opt.from = "EUC-KR";
-    opt.to = "UCS-4BE";
-    opt.illegal = static_cast<illegal_policy>(choice % 4);
-    opt.unhex = choice & 4;
-    opt.unhex_nonid = choice & 8;
-    opt.silent = true;
+    unsigned choice = f.take(0) & 15;
+    // One converter for each choice, kept: opening goes through the module
+    // folder, and a module unloaded would take its coverage counters along.
+    static options opts[16];
+    static converter *convs[16];
+    options &opt = opts[choice];
+    if (!convs[choice]) {
+        opt.from = "EUC-KR";
+        opt.to = "UCS-4BE";
+        opt.illegal = static_cast<illegal_policy>(choice % 4);
+        opt.unhex = choice & 4;
+        opt.unhex_nonid = choice & 8;
+        opt.silent = true;
+        convs[choice] = new converter(opt, nullptr);
+        convs[choice]->set_messages(quiet);
+        std::string error;
+        FUZZ_CHECK(convs[choice]->open(error));
+    }
     size_t steps[4];
     for (size_t &s : steps)
         s = 1 + f.take(0) * 7;
 
     int fd = memfd_create("icvconv-fuzz", 0);
     FUZZ_CHECK(fd >= 0);
-    output_sink sink;
-    sink.use_fd(fd, "output");
     {
-        converter conv(mod, opt, &sink);
-        conv.set_messages(quiet);
-        std::string error;
-        FUZZ_CHECK(conv.open(error));
+        // The tool's converter goes through the library and the built
+        // modules; the reference is the module linked in.
+        output_sink sink;
+        sink.use_fd(fd, "output");
+        converter &conv = *convs[choice];
+        conv.set_sink(&sink);
         size_t pos = 0, k = 0;
         read_fn reader = [&](unsigned char *buf, size_t n) -> ssize_t {
             size_t take = std::min({n, steps[k++ % 4], f.size - pos});
@@ -96,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             return (ssize_t)take;
         };
         conv.convert(reader, "input", 0, false);
+        conv.set_sink(nullptr);
     }
     off_t len = lseek(fd, 0, SEEK_CUR);
     std::string got((size_t)len, '\0');

@@ -2,7 +2,7 @@
 """Generate both EUC-KR mapping tables from generators/data/euc_kr_codec.txt:
 
   encodings/EUC-KR/euc2uni_tbl.h    {EUC-KR inc, Unicode value} by inc
-  encodings/EUC-KR/uni2euc_tbl.cpp  {Unicode value, EUC-KR inc} by value,
+  encodings/EUC-KR/uni2euc_tbl.h    {Unicode value, EUC-KR inc} by value,
                                     the exact inverse of the first
 
 The dump lists what Python's euc_kr codec decodes.  Two sets of rows are
@@ -55,9 +55,11 @@ def reverse_table(pairs: dict) -> str:
     return "".join([
         NOTE, "// The full reverse table: {Unicode value, EUC-KR inc}, strictly ascending by\n"
         "// Unicode value, the exact inverse of euc2uni_tbl.\n\n",
-        '#include "uni2euc.h"\n\n',
-        "const unsigned UNI2EUC_TBL_LEN = %d;\n\n" % len(inverse),
-        table("const uint32_t uni2euc_tbl[][2]", inverse, lambda block: "U+%02Xxx" % block),
+        "#ifndef UNI2EUC_TBL_H\n#define UNI2EUC_TBL_H\n\n#include <stdint.h>\n\n",
+        "inline constexpr unsigned UNI2EUC_TBL_LEN = %d;\n\n" % len(inverse),
+        table("inline constexpr uint32_t uni2euc_tbl[UNI2EUC_TBL_LEN][2]", inverse,
+              lambda block: "U+%02Xxx" % block),
+        "\n#endif\n",
     ])
 
 
@@ -73,7 +75,7 @@ def main() -> None:
     # Both tables are written from the same pairs in the same run.
     forward, reverse = forward_table(pairs), reverse_table(pairs)
     (outdir / "euc2uni_tbl.h").write_text(forward)
-    (outdir / "uni2euc_tbl.cpp").write_text(reverse)
+    (outdir / "uni2euc_tbl.h").write_text(reverse)
 
 
 if __name__ == "__main__":

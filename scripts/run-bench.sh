@@ -39,3 +39,22 @@ big=build-bench/big.euckr
 [ -f "$big" ] || for _ in $(seq 64); do cat build-bench/corpora/mixed.euckr; done > "$big"
 /usr/bin/time -f "  icvconv: %e s, peak %M KiB" build-bench/bin/icvconv -f EUC-KR -t UCS-4BE "$big" >/dev/null
 /usr/bin/time -f "  iconv:   %e s, peak %M KiB" iconv -f EUC-KR -t UCS-4BE "$big" >/dev/null
+
+echo
+echo "icvconv on damaged input: 16 MiB of 80 41 (8 Mi illegal sequences) against"
+echo "the 16 MiB mixed corpus, output to /dev/null:"
+damaged=build-bench/damaged.euckr
+[ -f "$damaged" ] || python3 -c 'import sys; sys.stdout.buffer.write(b"\x80\x41" * (8 << 20))' > "$damaged"
+timed() { # label, input, icvconv arguments...
+  local label=$1 input=$2
+  shift 2
+  /usr/bin/time -o build-bench/time.txt -f "%e" \
+    build-bench/bin/icvconv -f EUC-KR -t UCS-4BE "$@" "$input" >/dev/null 2>&1 || true
+  printf '  %-24s %s s\n' "$label" "$(tail -n 1 build-bench/time.txt)"
+}
+timed "clean" build-bench/corpora/mixed.euckr
+timed "clean, --check" build-bench/corpora/mixed.euckr --check
+for policy in subst hex drop; do
+  timed "damaged, --illegal=$policy" "$damaged" --illegal=$policy
+done
+timed "damaged, --check" "$damaged" --check

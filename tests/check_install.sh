@@ -20,6 +20,15 @@ for old in lib/pkgconfig/icv-korean.pc lib/cmake/icv_korean; do
 done
 "$prefix/bin/icvconv" -f EUC-KR -t UCS-4BE "$src/samples/korean.euckr.txt" | cmp - "$src/tests/fixtures/korean.ucs4be"
 "$prefix/bin/icvconv" -f UCS-4BE -t EUC-KR "$src/tests/fixtures/korean.ucs4be" | cmp - "$src/samples/korean.euckr.txt"
+# icvconv finds the library beside it, and the library its modules, also
+# when the installed tree is moved.
+readelf -d "$prefix/bin/icvconv" | grep -Eq 'R(UN)?PATH.*\[\$ORIGIN/\.\./lib\]' ||
+  { echo "icvconv has no RPATH \$ORIGIN/../lib"; exit 1; }
+moved=$(mktemp -d)
+cp -a "$prefix/." "$moved/"
+env -u LD_LIBRARY_PATH -u ICV_MODULE_PATH -u ICVCONV_MODULE_PATH \
+  "$moved/bin/icvconv" -f euckr -t UCS-4 "$src/samples/korean.euckr.txt" | cmp - "$src/tests/fixtures/korean.ucs4be"
+rm -rf "$moved"
 
 export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 moduledir=$(pkg-config --variable=moduledir icv)

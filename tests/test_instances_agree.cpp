@@ -3,9 +3,12 @@
 // sees: results, errno, where both pointers stop, and every byte written.
 // Run for every registered module over random texts made of its fixtures,
 // slices of its corpus (long runs of plain text for a bulk path) and bad
-// bytes.  EUC-KR%UCS-4BE, whose specialised loop reads whole blocks, is
-// besides run over texts built for those blocks, and both its builds must
-// agree with the reference model.
+// bytes; and, for a module with a loop of its own, over texts made of its
+// fixtures' runs, which reach every path of a bulk step: long runs, blocks
+// of one kind, and a change of kind or an odd piece at every offset.
+// EUC-KR%UCS-4BE, whose specialised loop reads whole blocks, is besides run
+// over texts built for those blocks, and both its builds must agree with
+// the reference model.
 
 #include <dlfcn.h>
 #include <errno.h>
@@ -213,7 +216,85 @@ TEST_P(Instances, AgreeOnOneShotConversions) {
     }
 }
 
+std::string repeat(const std::vector<std::string> &run, size_t chars) {
+    std::string s;
+    for (size_t i = 0; i < chars; ++i)
+        s += run[i % run.size()];
+    return s;
+}
+
+// Offsets enough to cover a block of 64 bytes, of one-byte characters, and
+// the characters that straddle its end.
+constexpr size_t SPAN = 72;
+
+std::vector<std::string> run_texts(const module_fixtures &fx) {
+    std::vector<std::string> odd = fx.texts;
+    for (const char *bytes : {"\x80", "\xFF", "\xC3", "\xB0"})
+        odd.push_back(bytes);
+    odd.push_back(std::string(1, '\0'));
+    std::vector<std::string> texts;
+    for (const auto &a : fx.runs) {
+        texts.push_back(repeat(a, 5000));
+        for (size_t k = 0; k <= SPAN; ++k) {
+            for (const auto &b : fx.runs)
+                texts.push_back(repeat(a, k) + repeat(b, SPAN + k % 5) + repeat(a, SPAN));
+            for (const std::string &piece : odd)
+                texts.push_back(repeat(a, k) + piece + repeat(a, SPAN));
+        }
+    }
+    return texts;
+}
+
+// The modules with a loop of their own.
+class Loops : public Instances {};
+
+std::vector<module_build> modules_with_loops() {
+    std::vector<module_build> list;
+    for (const module_build &b : module_list())
+        if (b.module->has_loop)
+            list.push_back(b);
+    return list;
+}
+
+TEST_P(Loops, AgreeOnRunsOfEveryKindBrokenAtEveryOffset) {
+    const module_fixtures &fx = fixtures_of(mod);
+    ASSERT_FALSE(fx.runs.empty()) << "the fixtures of " << mod.name << " name no RUNS";
+    // The flag sets that keep a call on the specialised loop.
+    const uint32_t flag_sets[] = {0, ICVF_DROP_ILLEGAL, ICVF_SUBST_ILLEGAL, ICVF_HEX_ILLEGAL,
+                                  ICVF_HEX_NONID | ICVF_HEX_ILLEGAL, ICVF_DROP_NONID};
+    std::mt19937 rng(14);
+    size_t n = 0;
+    for (const std::string &text : run_texts(fx)) {
+        uint32_t flags = flag_sets[n++ % 6];
+        // Whole, and in small steps with little room.
+        ASSERT_EQ(run(fast, flags, text, 1 << 20, 8 * text.size() + 64),
+                  run(generic, flags, text, 1 << 20, 8 * text.size() + 64))
+            << "text " << n << " flags " << flags;
+        size_t in_step = 1 + rng() % 200, out_step = fx.largest_unit + rng() % 150;
+        ASSERT_EQ(run(fast, flags, text, in_step, out_step),
+                  run(generic, flags, text, in_step, out_step))
+            << "text " << n << " flags " << flags << " steps " << in_step << " " << out_step;
+        // One shot, into room that may end anywhere.
+        size_t room = rng() % (2 * text.size() + 8);
+        std::string a(room, '\x5A'), b(room, '\x5A');
+        size_t in_a = text.size(), in_b = text.size(), out_a = room, out_b = room;
+        errno = 0;
+        size_t ra = fast.iconvstr(text.data(), &in_a, a.data(), &out_a, (int)(n % 4));
+        int ea = errno;
+        errno = 0;
+        size_t rb = generic.iconvstr(text.data(), &in_b, b.data(), &out_b, (int)(n % 4));
+        ASSERT_EQ(ra, rb) << "text " << n;
+        ASSERT_EQ(ea, errno) << "text " << n;
+        ASSERT_EQ(in_a, in_b) << "text " << n;
+        ASSERT_EQ(out_a, out_b) << "text " << n;
+        ASSERT_EQ(a, b) << "text " << n;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modules, Instances, ::testing::ValuesIn(module_list()),
+                         build_test_name);
+
+INSTANTIATE_TEST_SUITE_P(Modules, Loops, ::testing::ValuesIn(modules_with_loops()),
                          build_test_name);
 
 TEST(InstancesAndModel, EucKrAgreeOnRandomInputFlagsAndRoom) {

@@ -52,7 +52,7 @@ int ucs4_to_euckr_inc(uint32_t *inc, const uint32_t *ucs4, size_t) {
     else if (euckr_in_user_block(code)) {
         if ((value = ucs4_to_euckr_user_area(code)) == 0)
             return 0;
-    } else if (!search_pairs(uni2euc_tbl, UNI2EUC_TBL_LEN, code, &value)) {
+    } else if (!search_pairs(uni2euc_searched, UNI2EUC_SEARCHED_LEN, code, &value)) {
         return 0;
     }
     *inc = value;

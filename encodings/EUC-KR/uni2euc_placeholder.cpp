@@ -3,6 +3,9 @@
 
 #include "uni2euc.h"
 
-const unsigned UNI2EUC_TBL_LEN = 1;
+namespace {
+const uint32_t placeholder[1][2] = {{0, 0}};
+}
 
-const uint32_t uni2euc_tbl[][2] = {{0, 0}};
+const uint32_t (*const uni2euc_searched)[2] = placeholder;
+const unsigned UNI2EUC_SEARCHED_LEN = 1;

@@ -83,7 +83,16 @@ inline const registered_module &registered_module_named(const std::string &name)
 struct module_fixtures {
     std::vector<std::string> texts;
     size_t largest_unit = 0; // bounds the bytes one character's conversion writes
+    // Runs of plain characters of one kind each, one string per character.
+    std::vector<std::vector<std::string>> runs;
 };
+
+inline std::string unhex(const std::string &hex) {
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += (char)std::stoi(hex.substr(i, 2), nullptr, 16);
+    return bytes;
+}
 
 inline const module_fixtures &fixtures_of(const registered_module &m) {
     static std::map<std::string, module_fixtures> cache;
@@ -98,10 +107,15 @@ inline const module_fixtures &fixtures_of(const registered_module &m) {
             fx.largest_unit = std::stoul(line.substr(8));
             continue;
         }
-        std::string text;
-        for (size_t i = 0; i + 1 < line.size(); i += 2)
-            text += (char)std::stoi(line.substr(i, 2), nullptr, 16);
-        fx.texts.push_back(text);
+        if (line.rfind("run ", 0) == 0) {
+            std::vector<std::string> run;
+            std::stringstream words(line.substr(4));
+            for (std::string word; words >> word;)
+                run.push_back(unhex(word));
+            fx.runs.push_back(run);
+            continue;
+        }
+        fx.texts.push_back(unhex(line));
     }
     if (fx.texts.empty()) {
         std::fprintf(stderr, "%s: no fixtures in %s\n", m.name.c_str(), m.fixtures_path.c_str());

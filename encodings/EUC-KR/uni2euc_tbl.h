@@ -3,11 +3,14 @@
 // The full reverse table: {Unicode value, EUC-KR inc}, strictly ascending by
 // Unicode value, the exact inverse of euc2uni_tbl.
 
-#include "uni2euc.h"
+#ifndef UNI2EUC_TBL_H
+#define UNI2EUC_TBL_H
 
-const unsigned UNI2EUC_TBL_LEN = 8231;
+#include <stdint.h>
 
-const uint32_t uni2euc_tbl[][2] = {
+inline constexpr unsigned UNI2EUC_TBL_LEN = 8231;
+
+inline constexpr uint32_t uni2euc_tbl[UNI2EUC_TBL_LEN][2] = {
     // U+00xx
     {0x00A1, 0xA2AE},
     {0x00A4, 0xA2B4},
@@ -8385,3 +8388,5 @@ const uint32_t uni2euc_tbl[][2] = {
     {0xFFE5, 0xA1CD},
     {0xFFE6, 0xA3DC},
 };
+
+#endif

@@ -1,0 +1,158 @@
+#include "detect.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "conversion.h"
+#include "icv_flags.h"
+#include "position.h"
+
+namespace {
+
+constexpr size_t BLOCK = 64 * 1024;
+const char DESIGNATOR[] = "\x1b$)C";
+
+// One encoding reading the file: through NAME -> UCS-4BE, in fail mode,
+// or byte by byte for ASCII, which has no module of its own.
+struct candidate {
+    std::string name;
+    std::unique_ptr<conversion> cd; // null for ASCII
+    position at;
+    std::vector<unsigned char> pending; // a character cut by the read
+    bool failed = false;
+    bool incomplete = false;
+};
+
+uint32_t code_at(const char *p) {
+    const unsigned char *u = reinterpret_cast<const unsigned char *>(p);
+    return (uint32_t)u[0] << 24 | (uint32_t)u[1] << 16 | (uint32_t)u[2] << 8 | u[3];
+}
+
+void read_ascii(candidate &c, const unsigned char *p, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        if (p[i] >= 0x80) {
+            c.failed = true;
+            return;
+        }
+        c.at.pass(p[i]);
+        ++c.at.offset;
+    }
+}
+
+void read_block(candidate &c, const unsigned char *p, size_t n, std::vector<char> &out) {
+    if (c.failed)
+        return;
+    if (!c.cd) {
+        read_ascii(c, p, n);
+        return;
+    }
+    c.pending.insert(c.pending.end(), p, p + n);
+    size_t done = 0;
+    while (done < c.pending.size()) {
+        conversion::result r =
+            c.cd->convert(c.pending.data() + done, c.pending.size() - done, out.data(), out.size());
+        for (size_t i = 0; i + 4 <= r.wrote; i += 4)
+            c.at.pass(code_at(out.data() + i));
+        c.at.offset += r.used;
+        done += r.used;
+        if (r.err == 0 || (r.err == E2BIG && (r.used || r.wrote)))
+            continue;
+        if (r.err != EINVAL)
+            c.failed = true;
+        break;
+    }
+    c.pending.erase(c.pending.begin(), c.pending.begin() + (ptrdiff_t)done);
+}
+
+// 0 recognised, 1 not, 2 unreadable.
+int detect_one(const std::string &file, FILE *out) {
+    int fd = file == "-" ? STDIN_FILENO : open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        fprintf(stderr, "icvconv: %s: %s\n", file.c_str(), strerror(errno));
+        return 2;
+    }
+    std::vector<candidate> cands;
+    for (const char *name : {"ISO-2022-KR", "ASCII", "UTF-8", "EUC-KR", "CP949", "JOHAB"}) {
+        candidate c;
+        c.name = name;
+        if (c.name != "ASCII") {
+            std::string why;
+            c.cd = std::make_unique<conversion>();
+            if (!c.cd->open("UCS-4BE", name, why))
+                continue; // no module for it here
+        }
+        cands.push_back(std::move(c));
+    }
+    std::vector<unsigned char> buf(BLOCK);
+    std::vector<char> codes(4 * BLOCK + 64);
+    std::string tail; // the last bytes of the previous read, for a cut designator
+    bool designator = false;
+    int status = 0;
+    for (;;) {
+        ssize_t n = read(fd, buf.data(), buf.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fprintf(stderr, "icvconv: %s: read error: %s\n", file.c_str(), strerror(errno));
+            status = 2;
+            break;
+        }
+        if (n == 0)
+            break;
+        std::string seen = tail + std::string(reinterpret_cast<char *>(buf.data()), (size_t)n);
+        designator = designator || seen.find(DESIGNATOR) != std::string::npos;
+        tail = seen.substr(seen.size() > 3 ? seen.size() - 3 : 0);
+        bool alive = false;
+        for (candidate &c : cands) {
+            read_block(c, buf.data(), (size_t)n, codes);
+            alive = alive || !c.failed;
+        }
+        if (!alive)
+            break; // every candidate has met a bad byte
+    }
+    if (fd != STDIN_FILENO)
+        close(fd);
+    if (status != 0)
+        return status;
+    for (candidate &c : cands) {
+        if (!c.failed && !c.pending.empty()) {
+            c.failed = true;
+            c.incomplete = true;
+        }
+    }
+    const candidate *found = nullptr, *closest = nullptr;
+    for (const candidate &c : cands) {
+        if (c.name == "ISO-2022-KR" && !designator)
+            continue;
+        if (!c.failed && !found)
+            found = &c;
+        if (c.failed && (!closest || c.at.offset > closest->at.offset))
+            closest = &c;
+    }
+    if (found) {
+        fprintf(out, "%s: %s\n", file.c_str(), found->name.c_str());
+        return 0;
+    }
+    if (!closest) {
+        fprintf(out, "%s: unknown\n", file.c_str());
+        return 1;
+    }
+    fprintf(out, "%s: unknown (%s reads furthest: %s at %s)\n", file.c_str(),
+            closest->name.c_str(), closest->incomplete ? "incomplete character" : "illegal input",
+            closest->at.describe(file).c_str());
+    return 1;
+}
+
+} // namespace
+
+int detect_files(const std::vector<std::string> &files, FILE *out) {
+    int status = 0;
+    for (const std::string &f : files)
+        status = std::max(status, detect_one(f, out));
+    return status;
+}

@@ -1,0 +1,22 @@
+#ifndef ICVCONV_OUTPUT_PATH_H
+#define ICVCONV_OUTPUT_PATH_H
+
+// Where -o FILE really points.  A name of one of the process's own
+// descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N) means that
+// descriptor, as it does to a shell.  Otherwise every symbolic link of the
+// last component is followed, so that the file behind the links is the one
+// replaced and the links stay links.
+
+#include <string>
+
+struct output_path {
+    int fd = -1;      // >= 0: write to this descriptor of the process
+    std::string path; // else the file itself, which need not exist yet
+};
+
+bool resolve_output_path(const std::string &name, output_path &out, std::string &error);
+
+// The folder part of a path: "." for a bare name, "/" for a file in the root.
+std::string folder_of(const std::string &path);
+
+#endif

@@ -1,0 +1,73 @@
+#include "target.h"
+
+#include <errno.h>
+
+#include <algorithm>
+
+namespace {
+
+// Codes asked about in one call; the room is ample for what any target
+// writes for them, and a call that still runs out of room is made again
+// in halves.
+constexpr size_t PIECE = 4096;
+
+} // namespace
+
+std::vector<unsigned char> ucs4be_bytes(const uint32_t *codes, size_t n) {
+    std::vector<unsigned char> b(4 * n);
+    for (size_t i = 0; i < n; ++i) {
+        b[4 * i] = (unsigned char)(codes[i] >> 24);
+        b[4 * i + 1] = (unsigned char)(codes[i] >> 16);
+        b[4 * i + 2] = (unsigned char)(codes[i] >> 8);
+        b[4 * i + 3] = (unsigned char)codes[i];
+    }
+    return b;
+}
+
+bool target_writer::open(const std::string &to, std::string &error) {
+    return cd_.open(to, "UCS-4BE", error);
+}
+
+size_t target_writer::missing(const unsigned char *ucs4, size_t n) {
+    out_.resize(64 * PIECE);
+    cd_.set_flags(0);
+    size_t lacking = 0;
+    while (n >= 4) {
+        size_t piece = n < 4 * PIECE ? n - n % 4 : 4 * PIECE;
+        for (;;) {
+            conversion::result r = cd_.convert(ucs4, piece, out_.data(), out_.size());
+            cd_.reset();
+            if (r.err == 0) {
+                lacking += r.count / 4; // four non-identical bytes for each code
+                break;
+            }
+            if (piece == 4) {
+                // A code it cannot write even with all that room: count it
+                // as one it has no form for.
+                ++lacking;
+                break;
+            }
+            piece = (piece / 8) * 4; // half, in whole codes
+        }
+        ucs4 += piece;
+        n -= piece;
+    }
+    return lacking;
+}
+
+size_t target_writer::missing(const uint32_t *codes, size_t n) {
+    std::vector<unsigned char> b = ucs4be_bytes(codes, n);
+    return missing(b.data(), b.size());
+}
+
+std::string target_writer::bytes_of(const std::vector<uint32_t> &codes, unsigned flags) {
+    out_.resize(std::max(out_.size(), 64 * codes.size() + 64));
+    std::vector<unsigned char> b = ucs4be_bytes(codes.data(), codes.size());
+    cd_.set_flags(flags);
+    conversion::result r = cd_.convert(b.data(), b.size(), out_.data(), out_.size());
+    std::string s(out_.data(), r.wrote);
+    r = cd_.flush(out_.data(), out_.size());
+    s.append(out_.data(), r.wrote);
+    cd_.set_flags(0);
+    return s;
+}

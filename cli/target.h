@@ -1,0 +1,37 @@
+#ifndef ICVCONV_TARGET_H
+#define ICVCONV_TARGET_H
+
+// What the target encoding makes of UCS-4 codes, asked of UCS-4BE -> TO:
+// which codes it has no form for, and the bytes it writes for a few codes
+// where the main conversion cannot write them itself (the stand-in for an
+// incomplete last character, U+FFFD for --illegal=replace).
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "conversion.h"
+
+class target_writer {
+public:
+    bool open(const std::string &to, std::string &error);
+    // How many of the codes in ucs4[0..n) (UCS-4BE, whole codes) the target
+    // has no form for.
+    size_t missing(const unsigned char *ucs4, size_t n);
+    size_t missing(const uint32_t *codes, size_t n);
+    // The bytes the target writes for the codes under `flags`, closing
+    // bytes included, from its initial state.
+    std::string bytes_of(const std::vector<uint32_t> &codes, unsigned flags);
+
+private:
+    conversion cd_;
+    std::vector<char> out_;
+    std::vector<unsigned char> in_;
+};
+
+// The codes as UCS-4BE bytes.
+std::vector<unsigned char> ucs4be_bytes(const uint32_t *codes, size_t n);
+
+#endif

@@ -27,6 +27,15 @@ struct ucs4be_target {
         return 4;
     }
     static void ascii(unsigned char *o, unsigned char b) { store_ucs4be(o, b); }
+
+    static constexpr bool OVERRUN = false;
+    static constexpr size_t BLOCK_ROOM = 32 * 4; // a character for each byte
+    static uint32_t pair_value(unsigned key) { return ISO2022KR_READ_INDEX.ucs[key]; }
+    static uint32_t ascii_value(unsigned char b) { return b; }
+    static size_t put(unsigned char *o, uint32_t value) {
+        store_ucs4be(o, value);
+        return 4;
+    }
 #if defined(__SSE2__)
     // Each byte b becomes 00 00 00 b.
     static void ascii16(unsigned char *o, __m128i v) {

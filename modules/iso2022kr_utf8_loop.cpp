@@ -43,6 +43,15 @@ struct utf8_target {
         return len;
     }
     static void ascii(unsigned char *o, unsigned char b) { *o = b; }
+
+    static constexpr bool OVERRUN = true;
+    static constexpr size_t BLOCK_ROOM = 64; // at most 49 bytes and an overrun
+    static uint32_t pair_value(unsigned key) { return ISO2022KR_UTF8_FORMS.form[key]; }
+    static uint32_t ascii_value(unsigned char b) { return 1u << 24 | b; }
+    static size_t put(unsigned char *o, uint32_t form) {
+        store_le32(o, form);
+        return form >> 24;
+    }
 #if defined(__SSE2__)
     static void ascii16(unsigned char *o, __m128i v) {
         _mm_storeu_si128(reinterpret_cast<__m128i *>(o), v);

@@ -11,27 +11,23 @@
 #include <stdint.h>
 
 #include "generic_iconv.h"
+#include "johab_hangul_fields.h" // johab_is_hangul_trail, johab_hangul_to_ucs4
 
-inline bool johab_is_hangul_lead(unsigned b) { return b >= 0x84 && b <= 0xD3; }
-inline bool johab_is_symbol_lead(unsigned b) {
+constexpr bool johab_is_hangul_lead(unsigned b) { return b >= 0x84 && b <= 0xD3; }
+constexpr bool johab_is_symbol_lead(unsigned b) {
     return (b >= 0xD9 && b <= 0xDE) || (b >= 0xE0 && b <= 0xF9);
 }
-inline bool johab_is_symbol_trail(unsigned b) {
+constexpr bool johab_is_symbol_trail(unsigned b) {
     return (b >= 0x31 && b <= 0x7E) || (b >= 0x91 && b <= 0xFE);
 }
-// The trail bytes that end some Hangul pair: the low three bits of a
-// medial field that some lead byte completes, and a final field in use.
-bool johab_is_hangul_trail(unsigned b);
-
 // Bytes.
 int read_johab_char(generic_state *st, const unsigned char *inbuf,
                     size_t inbytesleft, uint32_t *inc);
 int output_johab_char(generic_state *st, uint32_t inc, unsigned char *out,
                       size_t outbytesleft);
 
-// The Hangul pairs, from and to their bit fields: a syllable, or a jamo
-// standing alone.  0 when there is no counterpart.
-uint32_t johab_hangul_to_ucs4(uint32_t inc);
+// A Hangul pair for a syllable or a jamo standing alone, from its bit
+// fields; 0 when there is no counterpart.
 uint32_t ucs4_to_johab_hangul(uint32_t code);
 
 // Mapping to and from Unicode.

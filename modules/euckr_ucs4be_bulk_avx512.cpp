@@ -15,6 +15,8 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+
 #include "euckr_ucs4be_blocks.h"
 
 #if defined(__GNUC__) && !defined(__clang__)
@@ -80,6 +82,16 @@ struct span {
     uint32_t chars, pairs;
 };
 
+// Each pair's key from its lead, in v, and its trail, one byte on, in
+// next; stored from pair number np on.
+inline void store_pair_keys(span_work &w, uint32_t np, uint64_t leads, __m512i v, __m512i next) {
+    __m256i lead_bytes = _mm512_castsi512_si256(_mm512_maskz_compress_epi8(leads, v));
+    __m256i trail_bytes = _mm512_castsi512_si256(_mm512_maskz_compress_epi8(leads, next));
+    __m512i keys = _mm512_or_si512(_mm512_slli_epi16(_mm512_cvtepu8_epi16(lead_bytes), 8),
+                                   _mm512_cvtepu8_epi16(trail_bytes));
+    _mm512_storeu_si512(w.pair_keys + np, keys);
+}
+
 // Pass 1 from s.in, over at most max_blocks blocks: fills w and *sp and
 // returns why the span ended.  Blocks lie at fixed distances, so that no
 // block's load waits for the one before it; a pair may begin at a block's
@@ -91,6 +103,30 @@ span_end scan_span(const bulk_span &s, int max_blocks, span_work &w, span *sp) {
     uint64_t carry = 0; // the block's first byte ends the last block's pair
     int nb = 0;
     span_end why = span_end::full;
+    // First the blocks with a byte after them to read and room for 64
+    // characters each, which need no masks and no room checks.  (A one-shot
+    // conversion, which stops at a NUL, takes the loop after this one.)
+    size_t left = (size_t)(s.end - p);
+    size_t easy = s.stop_at_nul || left == 0 ? 0 : (left - 1) / BLOCK;
+    easy = std::min({easy, s.room / (4 * BLOCK), (size_t)max_blocks});
+    for (; nb < (int)easy; ++nb, p += BLOCK) {
+        __m512i v = _mm512_loadu_si512(p);
+        uint64_t high = _mm512_movepi8_mask(v);
+        if (high == 0 || (high == ~(uint64_t)0 && !carry)) {
+            why = high == 0 ? span_end::ascii : span_end::pairs;
+            max_blocks = nb; // skips the loop below
+            break;
+        }
+        uint64_t leads;
+        uint64_t starts = character_starts(high & ~carry, ~carry, &leads);
+        w.block_first_char[nb] = nc;
+        w.block_starts[nb] = starts;
+        _mm512_storeu_si512(w.firsts + nc, _mm512_maskz_compress_epi8(starts, v));
+        nc += (uint32_t)__builtin_popcountll(starts);
+        store_pair_keys(w, np, leads, v, _mm512_loadu_si512(p + 1));
+        np += (uint32_t)__builtin_popcountll(leads);
+        carry = leads >> 63;
+    }
     for (; nb < max_blocks; ++nb, p += BLOCK) {
         size_t avail = (size_t)(s.end - p);
         if (avail <= carry) {
@@ -131,11 +167,7 @@ span_end scan_span(const bulk_span &s, int max_blocks, span_work &w, span *sp) {
         nc += chars;
         // Each pair's key from its lead and, one byte on, its trail.
         __m512i next = whole ? _mm512_loadu_si512(p + 1) : _mm512_maskz_loadu_epi8(valid >> 1, p + 1);
-        __m256i lead_bytes = _mm512_castsi512_si256(_mm512_maskz_compress_epi8(leads, v));
-        __m256i trail_bytes = _mm512_castsi512_si256(_mm512_maskz_compress_epi8(leads, next));
-        __m512i keys = _mm512_or_si512(_mm512_slli_epi16(_mm512_cvtepu8_epi16(lead_bytes), 8),
-                                       _mm512_cvtepu8_epi16(trail_bytes));
-        _mm512_storeu_si512(w.pair_keys + np, keys);
+        store_pair_keys(w, np, leads, v, next);
         np += (uint32_t)__builtin_popcountll(leads);
         carry = leads >> 63;
         if (!whole) {
@@ -255,27 +287,44 @@ void widen_pair_blocks(bulk_span &s) {
     s.room = room;
 }
 
+// All-ASCII blocks from s.in on, while s.in is short of `limit`: true when
+// it got there with input and room left.  (The loop works on copies of s,
+// which its stores could otherwise change.)
+template <bool stream>
+bool widen_ascii_run(bulk_span &s, const unsigned char *limit) {
+    const unsigned char *in = s.in, *end = s.end;
+    unsigned char *out = s.out;
+    size_t room = s.room;
+    bool nul_stops = s.stop_at_nul, reached = false;
+    while (end - in >= BLOCK && room >= 4 * BLOCK) {
+        if (in >= limit) {
+            reached = true;
+            break;
+        }
+        __m512i v = _mm512_loadu_si512(in);
+        if (_mm512_movepi8_mask(v) != 0 || (nul_stops && _mm512_testn_epi8_mask(v, v) != 0))
+            break;
+        widen_ascii64(in, out, stream);
+        in += BLOCK;
+        out += 4 * BLOCK;
+        room -= 4 * BLOCK;
+    }
+    s.in = in;
+    s.out = out;
+    s.room = room;
+    return reached;
+}
+
 // All-ASCII blocks from s.in on; streaming, once `stream_from` is passed,
 // if that is not null.  Returns whether any output was streamed.
 bool widen_ascii_blocks(bulk_span &s, const unsigned char *stream_from) {
-    bool stream = false;
-    while (s.end - s.in >= BLOCK && s.room >= 4 * BLOCK) {
-        if (!stream && stream_from && s.in >= stream_from) {
-            // Single characters up to an aligned line of output.
-            if (!convert_chars(s, s.in + (size_t)(-(uintptr_t)s.out % 64) / 4))
-                break;
-            stream = true;
-            continue;
-        }
-        __m512i v = _mm512_loadu_si512(s.in);
-        if (_mm512_movepi8_mask(v) != 0 || (s.stop_at_nul && _mm512_testn_epi8_mask(v, v) != 0))
-            break;
-        widen_ascii64(s.in, s.out, stream);
-        s.in += BLOCK;
-        s.out += 4 * BLOCK;
-        s.room -= 4 * BLOCK;
-    }
-    return stream;
+    if (!widen_ascii_run<false>(s, stream_from ? stream_from : s.end))
+        return false;
+    // Single characters up to an aligned line of output, then whole lines.
+    if (!convert_chars(s, s.in + (size_t)(-(uintptr_t)s.out % 64) / 4))
+        return false;
+    widen_ascii_run<true>(s, s.end);
+    return true;
 }
 
 // Returns whether any output was streamed.

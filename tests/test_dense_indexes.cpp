@@ -12,6 +12,9 @@
 #include "euckr.h"
 #include "euckr_reverse_index.h"
 #include "generic_iconv.h"
+#include "johab.h"
+#include "johab_reverse_index.h"
+#include "outside_references.h"
 #include "utf8.h"
 #include "utf8_keyed_index.h"
 
@@ -34,10 +37,13 @@ TEST(ReverseIndexes, AgreeWithTheTableSearchForEveryCode) {
             << std::hex << code;
         ASSERT_EQ(CP949_REVERSE_INDEX.lookup(code), searched_bytes(ucs4_to_cp949_inc, code))
             << std::hex << code;
+        ASSERT_EQ(JOHAB_REVERSE_INDEX.lookup(code), searched_bytes(ucs4_to_johab_inc, code))
+            << std::hex << code;
     }
     for (uint32_t code : {0x7FFFFFFFu, 0x8000AC00u, 0xFFFFFFFFu, 0x0100AC00u}) {
         EXPECT_EQ(EUCKR_REVERSE_INDEX.lookup(code), 0u) << std::hex << code;
         EXPECT_EQ(CP949_REVERSE_INDEX.lookup(code), 0u) << std::hex << code;
+        EXPECT_EQ(JOHAB_REVERSE_INDEX.lookup(code), 0u) << std::hex << code;
     }
 }
 
@@ -54,6 +60,40 @@ TEST(ReverseIndexes, LiteralRows) {
         EXPECT_EQ(EUCKR_REVERSE_INDEX.lookup(r.code), r.euckr) << std::hex << r.code;
         EXPECT_EQ(CP949_REVERSE_INDEX.lookup(r.code), r.cp949) << std::hex << r.code;
     }
+}
+
+// JOHAB's index against the codec itself, run now: the index is made from
+// the Hangul arithmetic and the committed table, and a fault both share
+// with the descriptor's search would pass the test above.
+TEST(JohabReverseIndex, WritesEveryBmpCodeAsCPython) {
+    int status = 0;
+    const std::map<uint32_t, uint32_t> written = parse_pairs(command_output(
+        std::string("'") + ICV_PYTHON + "' '" + ICV_SOURCE_DIR +
+            "/tests/reference/cpython_johab_encode.py'",
+        &status));
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(written.size(), 0x10000u);
+    unsigned pairs = 0;
+    for (const auto &[code, bytes] : written) {
+        // The codec's bytes read first byte high; U+0000 is the engine's.
+        uint32_t expected = code == 0 ? 0 : bytes < 0x100 ? bytes : inc_bytes_in_order(bytes);
+        ASSERT_EQ(JOHAB_REVERSE_INDEX.lookup(code), expected) << std::hex << code;
+        pairs += bytes >= 0x100;
+    }
+    EXPECT_EQ(pairs, 11172u + 51u + 5825u); // syllables, jamo, symbols and Hanja
+}
+
+TEST(JohabReverseIndex, LiteralRows) {
+    const struct {
+        uint32_t code, bytes; // first byte low
+    } rows[] = {
+        {0x41, 0x41},     {0x5C, 0x5C},     {0x20A9, 0},      {0x00, 0},
+        {0xAC00, 0x6188}, {0xD7A3, 0xBDD3}, {0xD7A4, 0},      {0x3131, 0x4188},
+        {0x3133, 0x4484}, {0x314F, 0x6184}, {0x3000, 0x31D9}, {0x3164, 0xD4DA},
+        {0x4F3D, 0x31E0}, {0xFEFF, 0},      {0xFFFD, 0},      {0x1AC00, 0},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(JOHAB_REVERSE_INDEX.lookup(r.code), r.bytes) << std::hex << r.code;
 }
 
 // What the CP949 reader and mapping make of two bytes: the Unicode value of
@@ -80,13 +120,17 @@ TEST(Cp949Index, AgreesWithTheReaderAndTableSearchEverywhere) {
 constexpr unsigned KEYED_BLOCKS = utf8_keyed_blocks(make_euckr_reverse_flat());
 constexpr utf8_keyed_index<KEYED_BLOCKS> KEYED =
     fold_utf8_keyed<KEYED_BLOCKS>(make_euckr_reverse_flat());
+constexpr unsigned JOHAB_KEYED_BLOCKS = utf8_keyed_blocks(make_johab_reverse_flat());
+constexpr utf8_keyed_index<JOHAB_KEYED_BLOCKS> JOHAB_KEYED =
+    fold_utf8_keyed<JOHAB_KEYED_BLOCKS>(make_johab_reverse_flat());
 
-uint32_t read_utf8_euckr_bytes(const unsigned char *bytes, size_t len) {
+template <class Search>
+uint32_t read_utf8_bytes(Search search, const unsigned char *bytes, size_t len) {
     generic_state st{};
     uint32_t code = 0;
     if (read_utf8_char(&st, bytes, len, &code) != (int)len || st.error != 0)
         return 0;
-    return searched_bytes(ucs4_to_euckr_inc, code);
+    return searched_bytes(search, code);
 }
 
 TEST(Utf8KeyedIndex, AgreesWithTheReaderAndTableSearchForEverySequence) {
@@ -102,7 +146,9 @@ TEST(Utf8KeyedIndex, AgreesWithTheReaderAndTableSearchForEverySequence) {
                 uint32_t x = b0;
                 for (unsigned i = 1; i < len; ++i)
                     x = x << 8 | bytes[i];
-                ASSERT_EQ(KEYED.lookup(x), read_utf8_euckr_bytes(bytes, len))
+                ASSERT_EQ(KEYED.lookup(x), read_utf8_bytes(ucs4_to_euckr_inc, bytes, len))
+                    << std::hex << b0 << " " << b1 << " " << b2;
+                ASSERT_EQ(JOHAB_KEYED.lookup(x), read_utf8_bytes(ucs4_to_johab_inc, bytes, len))
                     << std::hex << b0 << " " << b1 << " " << b2;
             }
     }

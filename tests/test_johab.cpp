@@ -4,6 +4,8 @@
 
 #include "codec_rows.h"
 #include "johab.h"
+#include "johab_index.h"
+#include "outside_references.h"
 
 namespace {
 
@@ -72,6 +74,49 @@ TEST(JohabMapping, FromUnicode) {
         {0xD7A4, NONE},   {0x10000, NONE},
     };
     expect_from_ucs4(ucs4_to_johab_inc, cases);
+}
+
+// The dense index of the specialised loops must say what a turn says of
+// every two bytes, or the loops and the engine's own loop would part ways
+// on text the two-loop harness happens not to hold.
+
+// What the reader and mapping make of two bytes: the Unicode value of the
+// character they begin, 0 when they begin none (or U+0000).
+uint32_t read_johab_value(unsigned b0, unsigned b1) {
+    generic_state st{};
+    const unsigned char bytes[2] = {(unsigned char)b0, (unsigned char)b1};
+    uint32_t inc = 0, ucs4 = 0;
+    size_t len = 0;
+    if (read_johab_char(&st, bytes, 2, &inc) <= 0 || st.error != 0)
+        return 0;
+    return johab_inc_to_ucs4(&ucs4, &len, inc) == 4 ? ucs4 : 0;
+}
+
+TEST(JohabIndex, AgreesWithTheReaderAndMappingEverywhere) {
+    for (unsigned b0 = 0; b0 < 256; ++b0)
+        for (unsigned b1 = 0; b1 < 256; ++b1)
+            ASSERT_EQ(johab_index_lookup(b0, b1), read_johab_value(b0, b1)) << b0 << " " << b1;
+}
+
+// Against CPython's codec, run now: an ASCII byte is itself whatever
+// follows it, two bytes from a high byte on are the one character the codec
+// reads from them, or nothing.
+TEST(JohabIndex, AgreesWithCPythonsCodecEverywhere) {
+    int status = 0;
+    std::map<uint32_t, uint32_t> cpython = parse_pairs(command_output(
+        std::string("'") + ICV_PYTHON + "' '" + ICV_SOURCE_DIR +
+            "/tests/reference/cpython_pairs.py' johab",
+        &status));
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(cpython.size(), 0x8000u);
+    unsigned mapped = 0;
+    for (unsigned b0 = 0; b0 < 256; ++b0)
+        for (unsigned b1 = 0; b1 < 256; ++b1) {
+            uint32_t expected = b0 < 0x80 ? b0 : cpython.at(b0 << 8 | b1);
+            ASSERT_EQ(johab_index_lookup(b0, b1), expected) << std::hex << b0 << " " << b1;
+            mapped += b0 >= 0x80 && expected != 0;
+        }
+    EXPECT_EQ(mapped, 17065u); // 11,172 syllables, 51 jamo, the symbols and Hanja
 }
 
 } // namespace

@@ -12,11 +12,11 @@
 
 #include "generic_iconv.h"
 
-inline bool johab_is_hangul_lead(unsigned b) { return b >= 0x84 && b <= 0xD3; }
-inline bool johab_is_symbol_lead(unsigned b) {
+constexpr bool johab_is_hangul_lead(unsigned b) { return b >= 0x84 && b <= 0xD3; }
+constexpr bool johab_is_symbol_lead(unsigned b) {
     return (b >= 0xD9 && b <= 0xDE) || (b >= 0xE0 && b <= 0xF9);
 }
-inline bool johab_is_symbol_trail(unsigned b) {
+constexpr bool johab_is_symbol_trail(unsigned b) {
     return (b >= 0x31 && b <= 0x7E) || (b >= 0x91 && b <= 0xFE);
 }
 // The trail bytes that end some Hangul pair: the low three bits of a

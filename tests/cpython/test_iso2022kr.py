@@ -100,6 +100,24 @@ class EncoderAgainstCPython(unittest.TestCase):
             self.assertEqual(encode(text), expected, text)
             self.assertEqual(convert_all(DECODER, expected), text.encode("utf-8"), text)
 
+    def test_long_texts_in_every_room(self):
+        # Words of Korean and ASCII between spaces and line ends, long
+        # enough for whole blocks of the encoders' specialised loops, whole
+        # and into rooms that end anywhere.
+        rng = random.Random(2022)
+        ascii_chars = [chr(c) for c in range(0x20, 0x7F)] + ["\n", "\r\n", "\t"]
+        for _ in range(40):
+            words = []
+            while len(words) < rng.randrange(50, 400):
+                pool = KS_CHARS if rng.random() < 0.6 else ascii_chars
+                words.append("".join(rng.choice(pool) for _ in range(rng.randrange(1, 40))))
+            text = " ".join(words)
+            expected = text.encode("iso2022_kr")
+            for module in (ENCODER, ENCODER_UCS4):
+                self.assertEqual(encode(text, module), expected, module.path)
+                room = rng.randrange(7, 200)
+                self.assertEqual(encode(text, module, room=room), expected, (module.path, room))
+
 
 class Flush(unittest.TestCase):
     def test_closing_si_with_0_1_and_2_bytes_of_room(self):

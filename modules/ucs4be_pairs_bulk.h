@@ -1,0 +1,97 @@
+#ifndef UCS4BE_PAIRS_BULK_H
+#define UCS4BE_PAIRS_BULK_H
+
+// The bulk step of the loops from UCS-4BE to a two-byte encoding (EUC-KR,
+// JOHAB): runs of plain characters through the target's dense reverse index
+// (bmp_index.h: one clamp and two loads a character, where the descriptor
+// searches the table), sixteen ASCII units at a time where a block holds
+// nothing else.  Everything else (byte-order marks, illegal units,
+// characters the target lacks, U+0000, too little room) is left to a full
+// turn.
+
+#include "conversion_loop.h"
+#include "output_window.h"
+#include "ucs_common.h"
+#include "word_access.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+template <const auto &Index> void ucs4be_to_pairs_bulk(generic_state *st, cursor &c) {
+    if (c.in_left < 4)
+        return;
+    // The turn's reader settles the source's byte order on every read;
+    // the next turn would read what this step stops at.
+    if (ucs_unsettled(st->from_enc_udata))
+        set_endianness(static_cast<uint32_t *>(st->from_enc_udata), c.in);
+    const unsigned char *in = c.in;
+    const unsigned char *const end = c.in + c.in_left;
+    unsigned char *out = c.out;
+    size_t room = c.out_left;
+    constexpr size_t BLOCK_UNITS = 16;
+    output_window<48> window;
+    static_assert(2 * BLOCK_UNITS <= output_window<48>::usable());
+
+    while ((size_t)(end - in) >= 4 * BLOCK_UNITS && room >= sizeof window.saved) {
+#if defined(__SSE2__)
+        // Sixteen ASCII units other than U+0000 become sixteen bytes.
+        __m128i v[4];
+        for (int k = 0; k < 4; ++k)
+            v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 16 * k));
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i not_ascii = _mm_set1_epi32((int)0x80FFFFFFu); // first bytes in memory low
+        __m128i bad = zero;
+        for (int k = 0; k < 4; ++k)
+            bad = _mm_or_si128(
+                bad, _mm_or_si128(_mm_and_si128(v[k], not_ascii), _mm_cmpeq_epi32(v[k], zero)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(bad, zero)) == 0xFFFF) {
+            __m128i lo = _mm_packs_epi32(_mm_srli_epi32(v[0], 24), _mm_srli_epi32(v[1], 24));
+            __m128i hi = _mm_packs_epi32(_mm_srli_epi32(v[2], 24), _mm_srli_epi32(v[3], 24));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(lo, hi));
+            in += 4 * BLOCK_UNITS;
+            out += BLOCK_UNITS;
+            room -= BLOCK_UNITS;
+            continue;
+        }
+#endif
+        window.save(out);
+        unsigned char *o = out;
+        size_t k = 0;
+        for (; k < BLOCK_UNITS; ++k) {
+            uint32_t bytes = Index.lookup(load_be32(in + 4 * k));
+            if (bytes == 0)
+                break;
+            store_le16(o, bytes);
+            o += bytes_in_order_len(bytes);
+        }
+        window.restore(o);
+        in += 4 * k;
+        room -= (size_t)(o - out);
+        out = o;
+        if (k != BLOCK_UNITS)
+            goto done;
+    }
+    // The tail, one unit at a time, each written exactly.
+    while (end - in >= 4) {
+        uint32_t bytes = Index.lookup(load_be32(in));
+        size_t len = bytes_in_order_len(bytes);
+        if (bytes == 0 || room < len)
+            break;
+        out[0] = (unsigned char)bytes;
+        if (len == 2)
+            out[1] = (unsigned char)(bytes >> 8);
+        in += 4;
+        out += len;
+        room -= len;
+    }
+done:
+    if (out != c.out)
+        st->saved_bytes_len = 0;
+    c.in_left -= (size_t)(in - c.in);
+    c.in = in;
+    c.out = out;
+    c.out_left = room;
+}
+
+#endif

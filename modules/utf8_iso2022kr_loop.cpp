@@ -1,0 +1,139 @@
+// The conversion loop specialised for UTF-8 -> ISO-2022-KR: the engine's
+// loop template with a bulk step that finds the characters of a 64-byte
+// block by its starts (as utf8_pairs_bulk.h does), looks each up by its
+// bytes in an index keyed by UTF-8 bytes made from iso2022kr_write_index.h's
+// values, and writes it with the shift it needs (iso2022kr_write_bulk.h);
+// sixteen ASCII bytes at a time where a block begins with nothing else.  It
+// stops before anything that needs a full turn: an ill-formed or cut
+// sequence, a character without a plain form (U+0000, SO, SI, ESC, one
+// EUC-KR lacks), the first pair before the designator is out, too little
+// room.  A handle that needs anything of the general machinery takes the
+// engine's loop instead.
+
+#include "binding.h"
+#include "conversion_loop.h"
+#include "iso2022kr.h"
+#include "iso2022kr_write_bulk.h"
+#include "iso2022kr_write_index.h"
+#include "output_window.h"
+#include "utf8.h"
+#include "utf8_keyed_index.h"
+#include "utf8_pairs_bulk.h"
+#include "word_access.h"
+
+namespace {
+
+constexpr unsigned KEYED_BLOCKS = utf8_keyed_blocks(make_iso2022kr_write_flat());
+constexpr utf8_keyed_index<KEYED_BLOCKS> UTF8_ISO2022KR_INDEX =
+    fold_utf8_keyed<KEYED_BLOCKS>(make_iso2022kr_write_flat());
+
+template <bool Designated> void utf8_to_iso2022kr_bulk(generic_state *st, cursor &c) {
+    iso2022kr_shift &state = iso2022kr_target_shift(st);
+    iso2022kr_run run{state.shifted};
+    const unsigned char *in = c.in;
+    const unsigned char *const end = c.in + c.in_left;
+    unsigned char *out = c.out;
+    size_t room = c.out_left;
+    constexpr int BLOCK_CHARS = 16;
+    output_window<64> window;
+    static_assert(3 * BLOCK_CHARS <= output_window<64>::usable());
+
+#if defined(__SSE2__)
+    const __m128i first_non_continuation = _mm_set1_epi8((char)0xC0);
+    // Sixteen characters of at most three bytes, and the start after them,
+    // lie in the 64 bytes whose starts are known.
+    while (end - in >= 64 && room >= sizeof window.saved) {
+        __m128i v[4];
+        v[0] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+        if (iso2022kr_run::plain_ascii16(v[0])) {
+            unsigned char *o = run.put_ascii16(out, v[0]);
+            room -= (size_t)(o - out);
+            out = o;
+            in += 16;
+            continue;
+        }
+        uint64_t continuation = 0;
+        for (int k = 0; k < 4; ++k) {
+            if (k)
+                v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 16 * k));
+            // 0x80-0xBF are the bytes below 0xC0 as signed bytes.
+            continuation |=
+                (uint64_t)(uint32_t)_mm_movemask_epi8(_mm_cmplt_epi8(v[k], first_non_continuation))
+                << 16 * k;
+        }
+        uint64_t starts = ~continuation;
+        if ((starts & 1) == 0)
+            break; // a stray continuation byte: a turn's
+        window.save(out);
+        unsigned char *o = out;
+        unsigned cur = 0;
+        for (int k = 0; k < BLOCK_CHARS; ++k) {
+            starts &= starts - 1;
+            unsigned next = (unsigned)__builtin_ctzll(starts | 1ull << 63);
+            uint32_t w = load_be32(in + cur);
+            unsigned lead = w >> 24;
+            uint32_t value = UTF8_ISO2022KR_INDEX.lookup(w >> UTF8_LEADS.shift[lead]);
+            if (next - cur != UTF8_LEADS.len[lead] || !iso2022kr_run::plain<Designated>(value)) {
+                window.restore(o);
+                room -= (size_t)(o - out);
+                out = o;
+                in += cur;
+                goto done;
+            }
+            o = run.put(o, value);
+            cur = next;
+        }
+        window.restore(o);
+        room -= (size_t)(o - out);
+        out = o;
+        in += cur;
+    }
+#endif
+    // The tail, one character at a time, each written exactly.
+    while (in != end) {
+        size_t used = 0;
+        uint32_t value = utf8_char_bytes(UTF8_ISO2022KR_INDEX, in, (size_t)(end - in), &used);
+        if (!iso2022kr_run::plain<Designated>(value) || run.need(value) > room)
+            break;
+        unsigned char *o = run.put_exact(out, value);
+        room -= (size_t)(o - out);
+        out = o;
+        in += used;
+    }
+#if defined(__SSE2__)
+done:
+#endif
+    state.shifted = run.shifted;
+    if (out != c.out)
+        st->saved_bytes_len = 0;
+    c.in_left -= (size_t)(in - c.in);
+    c.in = in;
+    c.out = out;
+    c.out_left = room;
+}
+
+struct utf8_iso2022kr_ops : generic_ops {
+    [[maybe_unused]] static constexpr bool general = false;
+    static void bulk(generic_state *st, cursor &c) {
+        if (iso2022kr_target_shift(st).designated)
+            utf8_to_iso2022kr_bulk<true>(st, c);
+        else
+            utf8_to_iso2022kr_bulk<false>(st, c);
+    }
+};
+
+// Whether a conversion call on this state can take the specialised loop.
+bool plain_pair(const generic_state *st) {
+    return st->from_enc == &utf8_desc && st->to_enc == &iso2022kr_desc && !st->from_wchar &&
+           !st->to_wchar && st->direct_fn == NULL && st->compose_tbl == NULL &&
+           (st->flags & (ICVF_UNHEX_ILLEGAL | ICVF_UNHEX_NONID)) == 0;
+}
+
+} // namespace
+
+size_t icv_binding_iconv(generic_state *st, const unsigned char **inbuf, size_t *inbytesleft,
+                         unsigned char **outbuf, size_t *outbytesleft) {
+    if (st != NULL && inbuf != NULL && *inbuf != NULL && plain_pair(st))
+        return conversion_loop<utf8_iso2022kr_ops>(st, inbuf, inbytesleft, outbuf, outbytesleft);
+    return _generic_iconv(st, inbuf, inbytesleft, outbuf, outbytesleft);
+}

@@ -69,6 +69,7 @@ const row ROWS[] = {
     {"mixed prose, 16 MiB", "UTF-8", "JOHAB", "mixed", work::whole},
     {"mixed prose, 16 MiB", "UCS-4BE", "JOHAB", "mixed", work::whole},
     {"mixed prose, 16 MiB", "ISO-2022-KR", "UTF-8", "mixed", work::whole},
+    {"mixed prose, 16 MiB", "ISO-2022-KR", "UCS-4BE", "mixed", work::whole},
     {"mixed prose, 16 MiB", "UTF-8", "ISO-2022-KR", "mixed", work::whole},
     {"mixed prose, 16 MiB", "UCS-4BE", "ISO-2022-KR", "mixed", work::whole},
 };

@@ -165,6 +165,32 @@ class EscapesAndShifts(unittest.TestCase):
                                          room=room), expected, room)
 
 
+class LongTextsAgainstCPython(unittest.TestCase):
+    """Every pair CPython maps, in shifted runs of every length between
+    ASCII words and line ends, as running text: long enough for the bulk
+    steps of the decoders' own loops, which take whole blocks at a time."""
+
+    def text(self, seed):
+        rng = random.Random(seed)
+        mapped = [p for p in pairs() if cpython_char(p) is not None]
+        rng.shuffle(mapped)
+        iso, at = bytearray(DESIGNATOR), 0
+        while at < len(mapped):
+            n = rng.choice([1, 2, 3, 4, 7, 15, 16, 17, 40])
+            iso += SO + b"".join(mapped[at:at + n]) + SI
+            iso += rng.choice([b" ", b"\n", b"\r\n", b", ", b" ASCII words of a line ",
+                               b"x" * rng.randrange(1, 70)])
+            at += n
+        return bytes(iso)
+
+    def test_decoding(self):
+        for seed in range(3):
+            iso = self.text(seed)
+            expected = iso.decode("iso2022_kr")
+            self.assertEqual(convert_all(DECODER, iso), expected.encode("utf-8"), seed)
+            self.assertEqual(convert_all(DECODER_UCS4, iso), expected.encode("utf-32-be"), seed)
+
+
 class RoundTrips(unittest.TestCase):
     def test_every_pair(self):
         # Every pair this decoder maps is CPython's character, or one of the

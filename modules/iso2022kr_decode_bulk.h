@@ -1,0 +1,246 @@
+#ifndef ISO2022KR_DECODE_BULK_H
+#define ISO2022KR_DECODE_BULK_H
+
+// The bulk step of the loops from ISO-2022-KR: ASCII while shifted out,
+// mapped pairs while shifted in, and the SO and SI between them, which in
+// running prose come every few characters (SO before each Korean word, SI
+// before the space after it), so that leaving them to full turns would cost
+// a turn every four bytes or so.
+//
+// SO and SI are taken exactly as a turn takes them.  A turn reads nothing
+// else that changes the shift state, checkpoints the state before it reads,
+// and fails only on a character, which changes no state; so after any run
+// of units the state is where the last of them left it and the checkpoint
+// is the state that unit was read in, and that is what the step leaves
+// behind.  Everything else stops the step in front of it for a turn: the
+// designator and any other ESC, NUL, bytes from 0x80, whatever is not a
+// pair while shifted in (a line end included), a pair without a value, a
+// pair cut by the end of the input, too little room.
+//
+// With SSE2, blocks of 32 bytes go without a branch per character: the
+// state each byte is read in is the entry state flipped by every SO or SI
+// before it, as long as they alternate (a block with a repeated shift goes
+// byte by byte), which gives the pairs and the ASCII bytes of the block;
+// each is then looked up and written in one pass over the block's
+// character starts.
+//
+// A Target writes characters.  Byte by byte: `pair(out, room, key)` the
+// pair of bytes keyed big-endian, returning the bytes written, or 0 when
+// the pair has no value or does not fit; `ascii(out, byte)` and
+// `ascii16(out, v)` one and sixteen ASCII bytes of ASCII_OUT bytes each.
+// In blocks: `pair_value(key)` (0: no value) and `ascii_value(byte)`, and
+// `put(out, value)`, which writes one and returns its length, storing at
+// most OVERRUN bytes past it; a block needs BLOCK_ROOM bytes of room.
+
+#include <stddef.h>
+
+#include "conversion_loop.h"
+#include "iso2022kr.h"
+#include "output_window.h"
+#include "pair_blocks.h"
+#include "word_access.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// The bytes that stand for themselves in the unshifted state.
+struct iso2022kr_plain_ascii_t {
+    bool plain[256];
+};
+constexpr iso2022kr_plain_ascii_t make_iso2022kr_plain_ascii() {
+    iso2022kr_plain_ascii_t t{};
+    for (unsigned b = 1; b < 0x80; ++b)
+        t.plain[b] = b != ISO2022KR_SO && b != ISO2022KR_SI && b != ISO2022KR_DESIGNATOR[0];
+    return t;
+}
+inline constexpr iso2022kr_plain_ascii_t ISO2022KR_PLAIN_ASCII = make_iso2022kr_plain_ascii();
+
+// Where the step stands: the shift state the next byte is read in, and the
+// one the last unit taken was read in (the checkpoint a turn would leave).
+struct iso2022kr_decode_pos {
+    const unsigned char *in;
+    unsigned char *out;
+    size_t room;
+    bool shifted;
+    bool read_in;
+};
+
+// Units one at a time up to `limit` (a pair may end past it).  False when
+// something needs a turn.
+template <class Target>
+bool iso2022kr_decode_units(iso2022kr_decode_pos &p, const unsigned char *end,
+                            const unsigned char *limit) {
+    const unsigned char *in = p.in;
+    unsigned char *out = p.out;
+    size_t room = p.room;
+    bool shifted = p.shifted, read_in = p.read_in, more = false;
+    for (;;) {
+        const unsigned char *run = in;
+        if (shifted) {
+            while (in < limit && end - in >= 2) {
+                size_t n = Target::pair(out, room, load_be16(in));
+                if (n == 0)
+                    break;
+                in += 2;
+                out += n;
+                room -= n;
+            }
+        } else {
+#if defined(__SSE2__)
+            while (limit - in >= 16 && room >= 16 * Target::ASCII_OUT) {
+                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+                __m128i bad = _mm_or_si128(
+                    _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()),
+                                 _mm_cmpeq_epi8(v, _mm_set1_epi8((char)ISO2022KR_DESIGNATOR[0]))),
+                    // SO and SI are the bytes that are 0x0E with the low bit off
+                    _mm_cmpeq_epi8(_mm_andnot_si128(_mm_set1_epi8(1), v),
+                                   _mm_set1_epi8((char)ISO2022KR_SO)));
+                if (_mm_movemask_epi8(_mm_or_si128(bad, v)) != 0)
+                    break;
+                Target::ascii16(out, v);
+                in += 16;
+                out += 16 * Target::ASCII_OUT;
+                room -= 16 * Target::ASCII_OUT;
+            }
+#endif
+            while (in < limit && ISO2022KR_PLAIN_ASCII.plain[*in] && room >= Target::ASCII_OUT) {
+                Target::ascii(out, *in);
+                ++in;
+                out += Target::ASCII_OUT;
+                room -= Target::ASCII_OUT;
+            }
+        }
+        if (in != run)
+            read_in = shifted;
+        if (in >= limit) {
+            more = true;
+            break;
+        }
+        // With no room left the engine's loop takes no further turn, not
+        // even one that writes nothing.
+        if (in == end || room == 0 || (*in != ISO2022KR_SO && *in != ISO2022KR_SI))
+            break;
+        read_in = shifted;
+        shifted = *in == ISO2022KR_SO;
+        ++in;
+    }
+    p = {in, out, room, shifted, read_in};
+    return more;
+}
+
+#if defined(__SSE2__)
+
+// Bit i for each byte i of in[0, 48) equal to b.
+inline uint64_t iso2022kr_bytes_equal(const __m128i v[3], unsigned char b) {
+    const __m128i x = _mm_set1_epi8((char)b);
+    uint64_t m = 0;
+    for (int k = 0; k < 3; ++k)
+        m |= (uint64_t)(uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(v[k], x)) << 16 * k;
+    return m;
+}
+
+// Bit i set when an odd number of the bits below or at i are.
+inline uint64_t iso2022kr_prefix_parity(uint64_t x) {
+    for (int s = 1; s < 64; s *= 2)
+        x ^= x << s;
+    return x;
+}
+
+enum class iso2022kr_block_end { done, stop, declined };
+
+// One block: the units that begin in its 32 bytes.  Needs 48 bytes of input
+// and Target::BLOCK_ROOM of room; declined, with nothing taken, when it
+// holds a byte that stops the step or a repeated shift.
+template <class Target> iso2022kr_block_end iso2022kr_decode_block(iso2022kr_decode_pos &p) {
+    const unsigned char *in = p.in;
+    __m128i v[3];
+    for (int k = 0; k < 3; ++k)
+        v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 16 * k));
+    uint64_t bad = 0;
+    for (int k = 0; k < 3; ++k) {
+        __m128i b = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v[k], _mm_setzero_si128()),
+                         _mm_cmpeq_epi8(v[k], _mm_set1_epi8((char)ISO2022KR_DESIGNATOR[0]))),
+            v[k]);
+        bad |= (uint64_t)(uint32_t)_mm_movemask_epi8(b) << 16 * k;
+    }
+    uint64_t so = iso2022kr_bytes_equal(v, ISO2022KR_SO);
+    uint64_t si = iso2022kr_bytes_equal(v, ISO2022KR_SI);
+    uint64_t shifts = so | si;
+    // The state each byte is read in, if the shifts alternate.
+    uint64_t shifted_at = iso2022kr_prefix_parity(shifts) ^ shifts;
+    if (p.shifted)
+        shifted_at = ~shifted_at;
+    // The units the block takes end by byte 32 (a pair begun at byte 31).
+    constexpr uint64_t TAKEN = (1ull << 33) - 1;
+    if (((bad | (so & shifted_at) | (si & ~shifted_at)) & TAKEN) != 0)
+        return iso2022kr_block_end::declined;
+
+    uint64_t leads;
+    uint64_t starts = pair_block_starts(shifted_at & ~shifts & ((1ull << 48) - 1), &leads);
+    starts &= ~shifts & 0xFFFFFFFFu;
+    unsigned char *o = p.out;
+    output_window<Target::OVERRUN ? 64 : 1> window;
+    if constexpr (Target::OVERRUN)
+        window.save(o);
+    size_t next = 32 + (leads >> 31 & 1);
+    while (starts != 0) {
+        unsigned pos = (unsigned)__builtin_ctzll(starts);
+        starts &= starts - 1;
+        // Both looked up, one kept: whether a pair or an ASCII byte begins
+        // here is a coin toss in prose, too dear to branch on.
+        uint32_t pair = Target::pair_value(load_be16(in + pos));
+        uint32_t ascii = Target::ascii_value(in[pos]);
+        uint32_t is_pair = 0u - (uint32_t)(leads >> pos & 1);
+        uint32_t value = (pair & is_pair) | (ascii & ~is_pair);
+        if (value == 0) {
+            next = pos;
+            break;
+        }
+        o += Target::put(o, value);
+    }
+    if constexpr (Target::OVERRUN)
+        window.restore(o);
+    p.room -= (size_t)(o - p.out);
+    p.out = o;
+    p.in = in + next;
+    p.shifted = shifted_at >> next & 1;
+    if (next != 0)
+        p.read_in = shifted_at >> (next - 1) & 1;
+    return next < 32 ? iso2022kr_block_end::stop : iso2022kr_block_end::done;
+}
+
+#endif
+
+template <class Target> void iso2022kr_decode_bulk(generic_state *st, cursor &c) {
+    iso2022kr_udata &u = *static_cast<iso2022kr_udata *>(st->from_enc_udata);
+    const unsigned char *const end = c.in + c.in_left;
+    iso2022kr_decode_pos p{c.in, c.out, c.out_left, u.now.shifted, u.now.shifted};
+#if defined(__SSE2__)
+    while (end - p.in >= 48 && p.room >= Target::BLOCK_ROOM) {
+        iso2022kr_block_end e = iso2022kr_decode_block<Target>(p);
+        if (e == iso2022kr_block_end::stop)
+            goto done;
+        if (e == iso2022kr_block_end::declined && !iso2022kr_decode_units<Target>(p, end, p.in + 32))
+            goto done;
+    }
+#endif
+    iso2022kr_decode_units<Target>(p, end, end);
+#if defined(__SSE2__)
+done:
+#endif
+    if (p.in != c.in) {
+        u.saved = u.now;
+        u.saved.shifted = p.read_in;
+        u.now.shifted = p.shifted;
+    }
+    if (p.out != c.out)
+        st->saved_bytes_len = 0;
+    c.in_left -= (size_t)(p.in - c.in);
+    c.in = p.in;
+    c.out = p.out;
+    c.out_left = p.room;
+}
+
+#endif

@@ -1,0 +1,87 @@
+// The conversion loop specialised for ISO-2022-KR -> UTF-8: the engine's
+// loop template with the bulk step of iso2022kr_decode_bulk.h over a table
+// of the UTF-8 forms of the shifted pairs, made at compile time.  A handle
+// that needs anything of the general machinery takes the engine's loop
+// instead.
+
+#include "binding.h"
+#include "iso2022kr.h"
+#include "iso2022kr_decode_bulk.h"
+#include "iso2022kr_read_index.h"
+#include "utf8.h"
+#include "utf8_forms.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr utf8_form_table ISO2022KR_UTF8_FORMS = utf8_forms_of(ISO2022KR_READ_INDEX);
+
+// A pair is never ASCII, so each form is two or three bytes.
+constexpr bool pairs_take_two_or_three_bytes() {
+    for (uint32_t form : ISO2022KR_UTF8_FORMS.form)
+        if (form != 0 && (form >> 24 < 2 || form >> 24 > 3))
+            return false;
+    return true;
+}
+static_assert(pairs_take_two_or_three_bytes());
+
+struct utf8_target {
+    static constexpr size_t ASCII_OUT = 1;
+
+    static size_t pair(unsigned char *o, size_t room, unsigned key) {
+        uint32_t form = ISO2022KR_UTF8_FORMS.form[key];
+        size_t len = form >> 24;
+        if (len - 1 >= room) // no value (len 0), or no room
+            return 0;
+        // The first two bytes, then the last: the bytes of the form and no
+        // more, whichever its length.
+        store_le16(o, form);
+        o[len - 1] = (unsigned char)(form >> 8 * (len - 1));
+        return len;
+    }
+    static void ascii(unsigned char *o, unsigned char b) { *o = b; }
+
+    static constexpr bool OVERRUN = true;
+    static constexpr size_t BLOCK_ROOM = 64; // at most 49 bytes and an overrun
+    static uint32_t pair_value(unsigned key) { return ISO2022KR_UTF8_FORMS.form[key]; }
+    static uint32_t ascii_value(unsigned char b) { return 1u << 24 | b; }
+    static size_t put(unsigned char *o, uint32_t form) {
+        store_le32(o, form);
+        return form >> 24;
+    }
+#if defined(__SSE2__)
+    static void ascii16(unsigned char *o, __m128i v) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o), v);
+    }
+#endif
+};
+
+struct iso2022kr_utf8_ops : generic_ops {
+    [[maybe_unused]] static constexpr bool general = false;
+
+    // The engine's loop checkpoints a stateful source before every read;
+    // without the general machinery that falls to the read.
+    static int read(generic_state *st, const unsigned char *in, size_t left, uint32_t *inc) {
+        save_iso2022kr_udata(st->from_enc_udata);
+        return read_iso2022kr_char(st, in, left, inc);
+    }
+    static void bulk(generic_state *st, cursor &c) { iso2022kr_decode_bulk<utf8_target>(st, c); }
+};
+
+bool plain_pair(const generic_state *st) {
+    return st->from_enc == &iso2022kr_desc && st->to_enc == &utf8_desc && !st->from_wchar &&
+           !st->to_wchar && st->direct_fn == NULL && st->compose_tbl == NULL &&
+           (st->flags & (ICVF_UNHEX_ILLEGAL | ICVF_UNHEX_NONID)) == 0;
+}
+
+} // namespace
+
+size_t icv_binding_iconv(generic_state *st, const unsigned char **inbuf, size_t *inbytesleft,
+                         unsigned char **outbuf, size_t *outbytesleft) {
+    if (st != NULL && inbuf != NULL && *inbuf != NULL && plain_pair(st))
+        return conversion_loop<iso2022kr_utf8_ops>(st, inbuf, inbytesleft, outbuf, outbytesleft);
+    return _generic_iconv(st, inbuf, inbytesleft, outbuf, outbytesleft);
+}

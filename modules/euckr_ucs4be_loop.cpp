@@ -6,13 +6,12 @@
 // machine's CPU level.  A handle that needs anything of the general
 // machinery takes the engine's loop instead.
 
-#include "binding.h"
-#include "conversion_loop.h"
 #include "euckr.h"
 #include "euckr_index.h"
 #include "euckr_read.h"
 #include "euckr_ucs4be_bulk.h"
 #include "loop_cpu_level.h"
+#include "specialised_binding.h"
 #include "ucs4be.h"
 #include "ucs4be_write.h"
 
@@ -88,18 +87,10 @@ struct euckr_ucs4be_ops {
     }
 };
 
-// Whether a conversion call on this state can take the specialised loop.
-bool plain_pair(const generic_state *st) {
-    return st->from_enc == &euckr_desc && st->to_enc == &ucs4be_desc && !st->from_wchar &&
-           !st->to_wchar && st->direct_fn == NULL && st->compose_tbl == NULL &&
-           (st->flags & (ICVF_UNHEX_ILLEGAL | ICVF_UNHEX_NONID)) == 0;
-}
-
 } // namespace
 
 size_t icv_binding_iconv(generic_state *st, const unsigned char **inbuf, size_t *inbytesleft,
                          unsigned char **outbuf, size_t *outbytesleft) {
-    if (st != NULL && inbuf != NULL && *inbuf != NULL && plain_pair(st))
-        return conversion_loop<euckr_ucs4be_ops>(st, inbuf, inbytesleft, outbuf, outbytesleft);
-    return _generic_iconv(st, inbuf, inbytesleft, outbuf, outbytesleft);
+    return specialised_iconv<euckr_desc, ucs4be_desc, euckr_ucs4be_ops>(
+        st, inbuf, inbytesleft, outbuf, outbytesleft);
 }

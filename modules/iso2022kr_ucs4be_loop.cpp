@@ -3,10 +3,10 @@
 // dense index of the shifted pairs.  A handle that needs anything of the
 // general machinery takes the engine's loop instead.
 
-#include "binding.h"
 #include "iso2022kr.h"
 #include "iso2022kr_decode_bulk.h"
 #include "iso2022kr_read_index.h"
+#include "specialised_binding.h"
 #include "ucs4be.h"
 #include "ucs4be_write.h"
 
@@ -67,18 +67,10 @@ struct iso2022kr_ucs4be_ops : generic_ops {
     }
 };
 
-bool plain_pair(const generic_state *st) {
-    return st->from_enc == &iso2022kr_desc && st->to_enc == &ucs4be_desc && !st->from_wchar &&
-           !st->to_wchar && st->direct_fn == NULL && st->compose_tbl == NULL &&
-           (st->flags & (ICVF_UNHEX_ILLEGAL | ICVF_UNHEX_NONID)) == 0;
-}
-
 } // namespace
 
 size_t icv_binding_iconv(generic_state *st, const unsigned char **inbuf, size_t *inbytesleft,
                          unsigned char **outbuf, size_t *outbytesleft) {
-    if (st != NULL && inbuf != NULL && *inbuf != NULL && plain_pair(st))
-        return conversion_loop<iso2022kr_ucs4be_ops>(st, inbuf, inbytesleft, outbuf,
-                                                     outbytesleft);
-    return _generic_iconv(st, inbuf, inbytesleft, outbuf, outbytesleft);
+    return specialised_iconv<iso2022kr_desc, ucs4be_desc, iso2022kr_ucs4be_ops>(
+        st, inbuf, inbytesleft, outbuf, outbytesleft);
 }

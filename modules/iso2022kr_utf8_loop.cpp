@@ -4,10 +4,10 @@
 // that needs anything of the general machinery takes the engine's loop
 // instead.
 
-#include "binding.h"
 #include "iso2022kr.h"
 #include "iso2022kr_decode_bulk.h"
 #include "iso2022kr_read_index.h"
+#include "specialised_binding.h"
 #include "utf8.h"
 #include "utf8_forms.h"
 
@@ -71,17 +71,10 @@ struct iso2022kr_utf8_ops : generic_ops {
     static void bulk(generic_state *st, cursor &c) { iso2022kr_decode_bulk<utf8_target>(st, c); }
 };
 
-bool plain_pair(const generic_state *st) {
-    return st->from_enc == &iso2022kr_desc && st->to_enc == &utf8_desc && !st->from_wchar &&
-           !st->to_wchar && st->direct_fn == NULL && st->compose_tbl == NULL &&
-           (st->flags & (ICVF_UNHEX_ILLEGAL | ICVF_UNHEX_NONID)) == 0;
-}
-
 } // namespace
 
 size_t icv_binding_iconv(generic_state *st, const unsigned char **inbuf, size_t *inbytesleft,
                          unsigned char **outbuf, size_t *outbytesleft) {
-    if (st != NULL && inbuf != NULL && *inbuf != NULL && plain_pair(st))
-        return conversion_loop<iso2022kr_utf8_ops>(st, inbuf, inbytesleft, outbuf, outbytesleft);
-    return _generic_iconv(st, inbuf, inbytesleft, outbuf, outbytesleft);
+    return specialised_iconv<iso2022kr_desc, utf8_desc, iso2022kr_utf8_ops>(
+        st, inbuf, inbytesleft, outbuf, outbytesleft);
 }

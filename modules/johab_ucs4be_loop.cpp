@@ -4,10 +4,10 @@
 // the index, so the step stops there and a turn decides.  A handle that
 // needs anything of the general machinery takes the engine's loop instead.
 
-#include "binding.h"
 #include "johab.h"
 #include "johab_index.h"
 #include "pairs_ucs4be_bulk.h"
+#include "specialised_binding.h"
 #include "ucs4be.h"
 
 namespace {
@@ -17,17 +17,10 @@ struct johab_ucs4be_ops : generic_ops {
     static void bulk(generic_state *st, cursor &c) { pairs_to_ucs4be_bulk<JOHAB_INDEX>(st, c); }
 };
 
-bool plain_pair(const generic_state *st) {
-    return st->from_enc == &johab_desc && st->to_enc == &ucs4be_desc && !st->from_wchar &&
-           !st->to_wchar && st->direct_fn == NULL && st->compose_tbl == NULL &&
-           (st->flags & (ICVF_UNHEX_ILLEGAL | ICVF_UNHEX_NONID)) == 0;
-}
-
 } // namespace
 
 size_t icv_binding_iconv(generic_state *st, const unsigned char **inbuf, size_t *inbytesleft,
                          unsigned char **outbuf, size_t *outbytesleft) {
-    if (st != NULL && inbuf != NULL && *inbuf != NULL && plain_pair(st))
-        return conversion_loop<johab_ucs4be_ops>(st, inbuf, inbytesleft, outbuf, outbytesleft);
-    return _generic_iconv(st, inbuf, inbytesleft, outbuf, outbytesleft);
+    return specialised_iconv<johab_desc, ucs4be_desc, johab_ucs4be_ops>(
+        st, inbuf, inbytesleft, outbuf, outbytesleft);
 }

@@ -6,10 +6,10 @@
 // step stops there and a turn decides.  A handle that needs anything of the
 // general machinery takes the engine's loop instead.
 
-#include "binding.h"
 #include "johab.h"
 #include "johab_index.h"
 #include "pairs_utf8_bulk.h"
+#include "specialised_binding.h"
 #include "utf8.h"
 
 namespace {
@@ -21,17 +21,10 @@ struct johab_utf8_ops : generic_ops {
     static void bulk(generic_state *st, cursor &c) { pairs_to_utf8_bulk<JOHAB_UTF8_FORMS>(st, c); }
 };
 
-bool plain_pair(const generic_state *st) {
-    return st->from_enc == &johab_desc && st->to_enc == &utf8_desc && !st->from_wchar &&
-           !st->to_wchar && st->direct_fn == NULL && st->compose_tbl == NULL &&
-           (st->flags & (ICVF_UNHEX_ILLEGAL | ICVF_UNHEX_NONID)) == 0;
-}
-
 } // namespace
 
 size_t icv_binding_iconv(generic_state *st, const unsigned char **inbuf, size_t *inbytesleft,
                          unsigned char **outbuf, size_t *outbytesleft) {
-    if (st != NULL && inbuf != NULL && *inbuf != NULL && plain_pair(st))
-        return conversion_loop<johab_utf8_ops>(st, inbuf, inbytesleft, outbuf, outbytesleft);
-    return _generic_iconv(st, inbuf, inbytesleft, outbuf, outbytesleft);
+    return specialised_iconv<johab_desc, utf8_desc, johab_utf8_ops>(
+        st, inbuf, inbytesleft, outbuf, outbytesleft);
 }

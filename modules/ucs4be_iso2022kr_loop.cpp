@@ -8,12 +8,11 @@
 // out, too little room.  A handle that needs anything of the general
 // machinery takes the engine's loop instead.
 
-#include "binding.h"
-#include "conversion_loop.h"
 #include "iso2022kr.h"
 #include "iso2022kr_write_bulk.h"
 #include "iso2022kr_write_index.h"
 #include "output_window.h"
+#include "specialised_binding.h"
 #include "ucs4be.h"
 #include "ucs_common.h"
 #include "word_access.h"
@@ -108,19 +107,10 @@ struct ucs4be_iso2022kr_ops : generic_ops {
     }
 };
 
-// Whether a conversion call on this state can take the specialised loop.
-bool plain_pair(const generic_state *st) {
-    return st->from_enc == &ucs4be_desc && st->to_enc == &iso2022kr_desc && !st->from_wchar &&
-           !st->to_wchar && st->direct_fn == NULL && st->compose_tbl == NULL &&
-           (st->flags & (ICVF_UNHEX_ILLEGAL | ICVF_UNHEX_NONID)) == 0;
-}
-
 } // namespace
 
 size_t icv_binding_iconv(generic_state *st, const unsigned char **inbuf, size_t *inbytesleft,
                          unsigned char **outbuf, size_t *outbytesleft) {
-    if (st != NULL && inbuf != NULL && *inbuf != NULL && plain_pair(st))
-        return conversion_loop<ucs4be_iso2022kr_ops>(st, inbuf, inbytesleft, outbuf,
-                                                     outbytesleft);
-    return _generic_iconv(st, inbuf, inbytesleft, outbuf, outbytesleft);
+    return specialised_iconv<ucs4be_desc, iso2022kr_desc, ucs4be_iso2022kr_ops>(
+        st, inbuf, inbytesleft, outbuf, outbytesleft);
 }

@@ -3,9 +3,9 @@
 // index of JOHAB.  A handle that needs anything of the general machinery
 // takes the engine's loop instead.
 
-#include "binding.h"
 #include "johab.h"
 #include "johab_reverse_index.h"
+#include "specialised_binding.h"
 #include "ucs4be.h"
 #include "ucs4be_pairs_bulk.h"
 
@@ -18,18 +18,10 @@ struct ucs4be_johab_ops : generic_ops {
     }
 };
 
-// Whether a conversion call on this state can take the specialised loop.
-bool plain_pair(const generic_state *st) {
-    return st->from_enc == &ucs4be_desc && st->to_enc == &johab_desc && !st->from_wchar &&
-           !st->to_wchar && st->direct_fn == NULL && st->compose_tbl == NULL &&
-           (st->flags & (ICVF_UNHEX_ILLEGAL | ICVF_UNHEX_NONID)) == 0;
-}
-
 } // namespace
 
 size_t icv_binding_iconv(generic_state *st, const unsigned char **inbuf, size_t *inbytesleft,
                          unsigned char **outbuf, size_t *outbytesleft) {
-    if (st != NULL && inbuf != NULL && *inbuf != NULL && plain_pair(st))
-        return conversion_loop<ucs4be_johab_ops>(st, inbuf, inbytesleft, outbuf, outbytesleft);
-    return _generic_iconv(st, inbuf, inbytesleft, outbuf, outbytesleft);
+    return specialised_iconv<ucs4be_desc, johab_desc, ucs4be_johab_ops>(
+        st, inbuf, inbytesleft, outbuf, outbytesleft);
 }

@@ -6,9 +6,9 @@
 // handle that needs anything of the general machinery takes the engine's
 // loop instead.
 
-#include "binding.h"
 #include "johab.h"
 #include "johab_reverse_index.h"
+#include "specialised_binding.h"
 #include "utf8.h"
 #include "utf8_pairs_avx512.h"
 #include "utf8_pairs_bulk.h"
@@ -35,17 +35,10 @@ struct utf8_johab_ops : generic_ops {
     }
 };
 
-bool plain_pair(const generic_state *st) {
-    return st->from_enc == &utf8_desc && st->to_enc == &johab_desc && !st->from_wchar &&
-           !st->to_wchar && st->direct_fn == NULL && st->compose_tbl == NULL &&
-           (st->flags & (ICVF_UNHEX_ILLEGAL | ICVF_UNHEX_NONID)) == 0;
-}
-
 } // namespace
 
 size_t icv_binding_iconv(generic_state *st, const unsigned char **inbuf, size_t *inbytesleft,
                          unsigned char **outbuf, size_t *outbytesleft) {
-    if (st != NULL && inbuf != NULL && *inbuf != NULL && plain_pair(st))
-        return conversion_loop<utf8_johab_ops>(st, inbuf, inbytesleft, outbuf, outbytesleft);
-    return _generic_iconv(st, inbuf, inbytesleft, outbuf, outbytesleft);
+    return specialised_iconv<utf8_desc, johab_desc, utf8_johab_ops>(
+        st, inbuf, inbytesleft, outbuf, outbytesleft);
 }

@@ -32,6 +32,10 @@ constexpr int SPAN_BLOCKS = 32, FIRST_SPAN_BLOCKS = 2;
 // caches anyway), once STREAM_AFTER bytes have gone through.
 constexpr size_t STREAM_INPUT = (size_t)2 << 20, STREAM_AFTER = 4096;
 constexpr int BLOCK = 64;
+// How far ahead of the block in hand pass 1 fetches the input: the
+// hardware's own prefetching measured short of it there (not so for the
+// all-ASCII and all-pair blocks, which gained nothing or lost).
+constexpr int PREFETCH_AHEAD = 4096;
 
 // A span's characters: the first byte of each, and the key, then the value,
 // of each pair; each block's character starts and the number of characters
@@ -110,6 +114,7 @@ span_end scan_span(const bulk_span &s, int max_blocks, span_work &w, span *sp) {
     size_t easy = s.stop_at_nul || left == 0 ? 0 : (left - 1) / BLOCK;
     easy = std::min({easy, s.room / (4 * BLOCK), (size_t)max_blocks});
     for (; nb < (int)easy; ++nb, p += BLOCK) {
+        _mm_prefetch(reinterpret_cast<const char *>(p) + PREFETCH_AHEAD, _MM_HINT_T0);
         __m512i v = _mm512_loadu_si512(p);
         uint64_t high = _mm512_movepi8_mask(v);
         if (high == 0 || (high == ~(uint64_t)0 && !carry)) {

@@ -64,6 +64,8 @@ const row ROWS[] = {
     {"mixed prose, 16 MiB", "UTF-8", "EUC-KR", "mixed", work::whole},
     {"mixed prose, 16 MiB", "CP949", "UTF-8", "mixed", work::whole},
     {"mixed prose, 16 MiB", "UTF-8", "CP949", "mixed", work::whole},
+    {"mixed prose, 16 MiB", "CP949", "UCS-4BE", "mixed", work::whole},
+    {"mixed prose, 16 MiB", "UCS-4BE", "CP949", "mixed", work::whole},
     {"mixed prose, 16 MiB", "JOHAB", "UTF-8", "mixed", work::whole},
     {"mixed prose, 16 MiB", "JOHAB", "UCS-4BE", "mixed", work::whole},
     {"mixed prose, 16 MiB", "UTF-8", "JOHAB", "mixed", work::whole},

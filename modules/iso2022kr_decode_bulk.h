@@ -171,9 +171,15 @@ inline void iso2022kr_set_high_bits(const __m128i v[3], uint64_t mask, unsigned 
 
 enum class iso2022kr_block_end { done, stop, declined };
 
-// One block: the units that begin in its 32 bytes.  Needs 48 bytes of input
-// and Target::BLOCK_ROOM of room; declined, with nothing taken, when it
-// holds a byte that stops the step or a repeated shift.
+// The characters a block takes when its bytes hold as many: at most 48
+// bytes of UTF-8 or 64 of UCS-4BE.
+constexpr int FIXED_CHARS = 16;
+
+// One block: sixteen characters where its 48 bytes hold them and nothing
+// that stops the step, else the units that begin in its first 32 bytes.
+// Needs 48 bytes of input and Target::BLOCK_ROOM of room; declined, with
+// nothing taken, when its first 33 bytes hold a byte that stops the step or
+// a repeated shift.
 template <class Target> iso2022kr_block_end iso2022kr_decode_block(iso2022kr_decode_pos &p) {
     const unsigned char *in = p.in;
     __m128i v[3];
@@ -194,14 +200,15 @@ template <class Target> iso2022kr_block_end iso2022kr_decode_block(iso2022kr_dec
     uint64_t shifted_at = iso2022kr_prefix_parity(shifts) ^ shifts;
     if (p.shifted)
         shifted_at = ~shifted_at;
-    // The units the block takes end by byte 32 (a pair begun at byte 31).
+    constexpr uint64_t ALL = (1ull << 48) - 1;
+    uint64_t wrong = (bad | (so & shifted_at) | (si & ~shifted_at)) & ALL;
+    // The units of the first 32 bytes end by byte 32 (a pair begun at byte 31).
     constexpr uint64_t TAKEN = (1ull << 33) - 1;
-    if (((bad | (so & shifted_at) | (si & ~shifted_at)) & TAKEN) != 0)
+    if ((wrong & TAKEN) != 0)
         return iso2022kr_block_end::declined;
 
     uint64_t leads;
-    uint64_t starts = pair_block_starts(shifted_at & ~shifts & ((1ull << 48) - 1), &leads);
-    starts &= ~shifts & 0xFFFFFFFFu;
+    uint64_t starts = pair_block_starts(shifted_at & ~shifts & ALL, &leads) & ~shifts;
     // The block as EUC-KR: the high bit on every byte read in the shifted
     // state (shift bytes excepted, which begin no character and end none).
     alignas(16) unsigned char keyed[48];
@@ -210,16 +217,39 @@ template <class Target> iso2022kr_block_end iso2022kr_decode_block(iso2022kr_dec
     output_window<Target::OVERRUN ? 64 : 1> window;
     if constexpr (Target::OVERRUN)
         window.save(o);
-    size_t next = 32 + (leads >> 31 & 1);
-    while (starts != 0) {
-        unsigned pos = (unsigned)__builtin_ctzll(starts);
-        starts &= starts - 1;
-        uint32_t value = Target::value(load_be16(keyed + pos));
-        if (value == 0) {
-            next = pos;
-            break;
+    size_t next;
+    bool stopped = false;
+    // Characters beginning by byte 46 end within the 48 bytes.
+    starts &= (1ull << 47) - 1;
+    if (wrong == 0 && __builtin_popcountll(starts) >= FIXED_CHARS) {
+        // A count known before the loop: its end costs no mispredicted
+        // branch, which a count of a few more or less in each block would.
+        unsigned pos = 0;
+        for (int k = 0; k < FIXED_CHARS; ++k) {
+            pos = (unsigned)__builtin_ctzll(starts);
+            starts &= starts - 1;
+            uint32_t value = Target::value(load_be16(keyed + pos));
+            if (value == 0) {
+                stopped = true;
+                break;
+            }
+            o += Target::put(o, value);
         }
-        o += Target::put(o, value);
+        next = stopped ? pos : pos + 1 + (leads >> pos & 1);
+    } else {
+        starts &= 0xFFFFFFFFu;
+        next = 32 + (leads >> 31 & 1);
+        while (starts != 0) {
+            unsigned pos = (unsigned)__builtin_ctzll(starts);
+            starts &= starts - 1;
+            uint32_t value = Target::value(load_be16(keyed + pos));
+            if (value == 0) {
+                next = pos;
+                stopped = true;
+                break;
+            }
+            o += Target::put(o, value);
+        }
     }
     if constexpr (Target::OVERRUN)
         window.restore(o);
@@ -229,7 +259,7 @@ template <class Target> iso2022kr_block_end iso2022kr_decode_block(iso2022kr_dec
     p.shifted = shifted_at >> next & 1;
     if (next != 0)
         p.read_in = shifted_at >> (next - 1) & 1;
-    return next < 32 ? iso2022kr_block_end::stop : iso2022kr_block_end::done;
+    return stopped ? iso2022kr_block_end::stop : iso2022kr_block_end::done;
 }
 
 #endif

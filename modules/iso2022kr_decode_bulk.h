@@ -17,14 +17,14 @@
 // pair while shifted in (a line end included), a pair without a value, a
 // pair cut by the end of the input, too little room.
 //
-// With SSE2, blocks of 32 bytes go without a branch per character: the
-// state each byte is read in is the entry state flipped by every SO or SI
-// before it, as long as they alternate (a block with a repeated shift goes
-// byte by byte), which gives the pairs and the ASCII bytes of the block.
-// The bytes read in the shifted state then get their high bit, which makes
-// the block EUC-KR, and each character is looked up in one load from a
-// table keyed by EUC-KR's two bytes and written in one pass over the
-// block's character starts.
+// With SSE2, blocks of up to 48 bytes go without a branch per character:
+// the state each byte is read in is the entry state flipped by every SO or
+// SI before it, as long as they alternate (a block with a repeated shift
+// goes byte by byte), which gives the pairs and the ASCII bytes of the
+// block.  The bytes read in the shifted state then get their high bit,
+// which makes the block EUC-KR, and each character is looked up in one
+// load from a table keyed by EUC-KR's two bytes and written in one pass
+// over the block's character starts.
 //
 // A Target writes characters, looked up by EUC-KR's two bytes (see
 // iso2022kr_shifted_pair.h).  Byte by byte: `pair(out, room, key)` a pair,
@@ -33,7 +33,10 @@
 // of ASCII_OUT bytes each.  In blocks: `value(key)` of a pair or of an ASCII
 // byte with any byte after it (0: no value), and `put(out, value)`, which
 // writes one and returns its length, storing at most OVERRUN bytes past it;
-// a block needs BLOCK_ROOM bytes of room.
+// a block takes BLOCK_CHARS characters where it can and needs BLOCK_ROOM
+// bytes of room.  (In prose 48 bytes mostly hold some 20 to 26 characters:
+// 20 measured best, since a count that more blocks fall short of sends them
+// the slower way.)
 
 #include <stddef.h>
 
@@ -171,12 +174,10 @@ inline void iso2022kr_set_high_bits(const __m128i v[3], uint64_t mask, unsigned 
 
 enum class iso2022kr_block_end { done, stop, declined };
 
-// The characters a block takes when its bytes hold as many: at most 48
-// bytes of UTF-8 or 64 of UCS-4BE.
-constexpr int FIXED_CHARS = 16;
 
-// One block: sixteen characters where its 48 bytes hold them and nothing
-// that stops the step, else the units that begin in its first 32 bytes.
+// One block: Target::BLOCK_CHARS characters where its 48 bytes hold them
+// and nothing that stops the step, else the units that begin in its first
+// 32 bytes.
 // Needs 48 bytes of input and Target::BLOCK_ROOM of room; declined, with
 // nothing taken, when its first 33 bytes hold a byte that stops the step or
 // a repeated shift.
@@ -214,18 +215,18 @@ template <class Target> iso2022kr_block_end iso2022kr_decode_block(iso2022kr_dec
     alignas(16) unsigned char keyed[48];
     iso2022kr_set_high_bits(v, shifted_at & ~shifts, keyed);
     unsigned char *o = p.out;
-    output_window<Target::OVERRUN ? 64 : 1> window;
+    output_window<Target::OVERRUN ? Target::BLOCK_ROOM : 1> window;
     if constexpr (Target::OVERRUN)
         window.save(o);
     size_t next;
     bool stopped = false;
     // Characters beginning by byte 46 end within the 48 bytes.
     starts &= (1ull << 47) - 1;
-    if (wrong == 0 && __builtin_popcountll(starts) >= FIXED_CHARS) {
+    if (wrong == 0 && __builtin_popcountll(starts) >= Target::BLOCK_CHARS) {
         // A count known before the loop: its end costs no mispredicted
         // branch, which a count of a few more or less in each block would.
         unsigned pos = 0;
-        for (int k = 0; k < FIXED_CHARS; ++k) {
+        for (int k = 0; k < Target::BLOCK_CHARS; ++k) {
             pos = (unsigned)__builtin_ctzll(starts);
             starts &= starts - 1;
             uint32_t value = Target::value(load_be16(keyed + pos));

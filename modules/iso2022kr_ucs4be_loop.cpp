@@ -29,7 +29,9 @@ struct ucs4be_target {
     static void ascii(unsigned char *o, unsigned char b) { store_ucs4be(o, b); }
 
     static constexpr bool OVERRUN = false;
+    static constexpr int BLOCK_CHARS = 20;
     static constexpr size_t BLOCK_ROOM = 32 * 4; // a character for each byte
+    static_assert(4 * BLOCK_CHARS <= BLOCK_ROOM);
     static uint32_t value(unsigned key) { return EUCKR_INDEX.ucs[key]; }
     static size_t put(unsigned char *o, uint32_t value) {
         store_ucs4be(o, value);

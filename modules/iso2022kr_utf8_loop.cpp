@@ -47,7 +47,12 @@ struct utf8_target {
     static void ascii(unsigned char *o, unsigned char b) { *o = b; }
 
     static constexpr bool OVERRUN = true;
-    static constexpr size_t BLOCK_ROOM = 64; // at most 49 bytes and an overrun
+    static constexpr int BLOCK_CHARS = 20;
+    // The most a block writes, and an overrun: 49 bytes from the units of
+    // its first 32 bytes (16 pairs after an ASCII byte), or three bytes for
+    // each of BLOCK_CHARS characters.
+    static constexpr size_t BLOCK_ROOM = 64;
+    static_assert(49 + 4 <= BLOCK_ROOM && 3 * BLOCK_CHARS + 4 <= BLOCK_ROOM);
     static uint32_t value(unsigned key) { return EUCKR_UTF8_FORMS.form[key]; }
     static size_t put(unsigned char *o, uint32_t form) {
         store_le32(o, form);

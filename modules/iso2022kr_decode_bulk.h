@@ -175,6 +175,41 @@ inline void iso2022kr_set_high_bits(const __m128i v[3], uint64_t mask, unsigned 
 enum class iso2022kr_block_end { done, stop, declined };
 
 
+// A block whose first 32 bytes hold no shift and nothing that stops the
+// step: 32 ASCII bytes, or 16 pairs at a fixed stride (stopping in front of
+// a pair without a value).
+template <class Target>
+iso2022kr_block_end iso2022kr_decode_run(iso2022kr_decode_pos &p, const __m128i v[3]) {
+    if (!p.shifted) {
+        Target::ascii16(p.out, v[0]);
+        Target::ascii16(p.out + 16 * Target::ASCII_OUT, v[1]);
+        p.in += 32;
+        p.out += 32 * Target::ASCII_OUT;
+        p.room -= 32 * Target::ASCII_OUT;
+        p.read_in = false;
+        return iso2022kr_block_end::done;
+    }
+    unsigned char *o = p.out;
+    output_window<Target::OVERRUN ? Target::BLOCK_ROOM : 1> window;
+    if constexpr (Target::OVERRUN)
+        window.save(o);
+    int k = 0;
+    for (; k < 16; ++k) {
+        uint32_t value = Target::value(load_be16(p.in + 2 * k) | 0x8080);
+        if (value == 0)
+            break;
+        o += Target::put(o, value);
+    }
+    if constexpr (Target::OVERRUN)
+        window.restore(o);
+    p.room -= (size_t)(o - p.out);
+    p.out = o;
+    p.in += 2 * k;
+    if (k != 0)
+        p.read_in = true;
+    return k == 16 ? iso2022kr_block_end::done : iso2022kr_block_end::stop;
+}
+
 // One block: Target::BLOCK_CHARS characters where its 48 bytes hold them
 // and nothing that stops the step, else the units that begin in its first
 // 32 bytes.
@@ -207,6 +242,8 @@ template <class Target> iso2022kr_block_end iso2022kr_decode_block(iso2022kr_dec
     constexpr uint64_t TAKEN = (1ull << 33) - 1;
     if ((wrong & TAKEN) != 0)
         return iso2022kr_block_end::declined;
+    if ((shifts & 0xFFFFFFFFu) == 0)
+        return iso2022kr_decode_run<Target>(p, v);
 
     uint64_t leads;
     uint64_t starts = pair_block_starts(shifted_at & ~shifts & ALL, &leads) & ~shifts;

@@ -17,25 +17,32 @@
 // pair while shifted in (a line end included), a pair without a value, a
 // pair cut by the end of the input, too little room.
 //
-// With SSE2, blocks of 32 bytes go without a branch per character: the
-// state each byte is read in is the entry state flipped by every SO or SI
-// before it, as long as they alternate (a block with a repeated shift goes
-// byte by byte), which gives the pairs and the ASCII bytes of the block;
-// each is then looked up and written in one pass over the block's
-// character starts.
+// With SSE2, blocks of up to 48 bytes go without a branch per character:
+// the state each byte is read in is the entry state flipped by every SO or
+// SI before it, as long as they alternate (a block with a repeated shift
+// goes byte by byte), which gives the pairs and the ASCII bytes of the
+// block.  The bytes read in the shifted state then get their high bit,
+// which makes the block EUC-KR, and each character is looked up in one
+// load from a table keyed by EUC-KR's two bytes and written in one pass
+// over the block's character starts.
 //
-// A Target writes characters.  Byte by byte: `pair(out, room, key)` the
-// pair of bytes keyed big-endian, returning the bytes written, or 0 when
-// the pair has no value or does not fit; `ascii(out, byte)` and
-// `ascii16(out, v)` one and sixteen ASCII bytes of ASCII_OUT bytes each.
-// In blocks: `pair_value(key)` (0: no value) and `ascii_value(byte)`, and
-// `put(out, value)`, which writes one and returns its length, storing at
-// most OVERRUN bytes past it; a block needs BLOCK_ROOM bytes of room.
+// A Target writes characters, looked up by EUC-KR's two bytes (see
+// iso2022kr_shifted_pair.h).  Byte by byte: `pair(out, room, key)` a pair,
+// returning the bytes written, or 0 when the pair has no value or does not
+// fit; `ascii(out, byte)` and `ascii16(out, v)` one and sixteen ASCII bytes
+// of ASCII_OUT bytes each.  In blocks: `value(key)` of a pair or of an ASCII
+// byte with any byte after it (0: no value), and `put(out, value)`, which
+// writes one and returns its length, storing at most OVERRUN bytes past it;
+// a block takes BLOCK_CHARS characters where it can and needs BLOCK_ROOM
+// bytes of room.  (In prose 48 bytes mostly hold some 20 to 26 characters:
+// 20 measured best, since a count that more blocks fall short of sends them
+// the slower way.)
 
 #include <stddef.h>
 
 #include "conversion_loop.h"
 #include "iso2022kr.h"
+#include "iso2022kr_shifted_pair.h"
 #include "output_window.h"
 #include "pair_blocks.h"
 #include "word_access.h"
@@ -79,7 +86,7 @@ bool iso2022kr_decode_units(iso2022kr_decode_pos &p, const unsigned char *end,
         const unsigned char *run = in;
         if (shifted) {
             while (in < limit && end - in >= 2) {
-                size_t n = Target::pair(out, room, load_be16(in));
+                size_t n = Target::pair(out, room, iso2022kr_shifted_key(load_be16(in)));
                 if (n == 0)
                     break;
                 in += 2;
@@ -147,11 +154,68 @@ inline uint64_t iso2022kr_prefix_parity(uint64_t x) {
     return x;
 }
 
+// Stores the 48 bytes v with the high bit set on each byte i whose bit i
+// of `mask` is set.
+inline void iso2022kr_set_high_bits(const __m128i v[3], uint64_t mask, unsigned char *keyed) {
+    // Byte i of each vector tests bit i % 8 of the byte of the mask that
+    // covers it.
+    const __m128i bit = _mm_set_epi8((char)0x80, 0x40, 0x20, 0x10, 8, 4, 2, 1, (char)0x80, 0x40,
+                                     0x20, 0x10, 8, 4, 2, 1);
+    for (int k = 0; k < 3; ++k) {
+        __m128i m = _mm_cvtsi32_si128((int)(uint16_t)(mask >> 16 * k));
+        m = _mm_unpacklo_epi8(m, m);   // b0 b0 b1 b1
+        m = _mm_unpacklo_epi16(m, m);  // b0 x4, b1 x4
+        m = _mm_unpacklo_epi32(m, m);  // b0 x8, b1 x8
+        m = _mm_cmpeq_epi8(_mm_and_si128(m, bit), bit);
+        __m128i x = _mm_or_si128(v[k], _mm_and_si128(m, _mm_set1_epi8((char)0x80)));
+        _mm_store_si128(reinterpret_cast<__m128i *>(keyed + 16 * k), x);
+    }
+}
+
 enum class iso2022kr_block_end { done, stop, declined };
 
-// One block: the units that begin in its 32 bytes.  Needs 48 bytes of input
-// and Target::BLOCK_ROOM of room; declined, with nothing taken, when it
-// holds a byte that stops the step or a repeated shift.
+
+// A block whose first 32 bytes hold no shift and nothing that stops the
+// step: 32 ASCII bytes, or 16 pairs at a fixed stride (stopping in front of
+// a pair without a value).
+template <class Target>
+iso2022kr_block_end iso2022kr_decode_run(iso2022kr_decode_pos &p, const __m128i v[3]) {
+    if (!p.shifted) {
+        Target::ascii16(p.out, v[0]);
+        Target::ascii16(p.out + 16 * Target::ASCII_OUT, v[1]);
+        p.in += 32;
+        p.out += 32 * Target::ASCII_OUT;
+        p.room -= 32 * Target::ASCII_OUT;
+        p.read_in = false;
+        return iso2022kr_block_end::done;
+    }
+    unsigned char *o = p.out;
+    output_window<Target::OVERRUN ? Target::BLOCK_ROOM : 1> window;
+    if constexpr (Target::OVERRUN)
+        window.save(o);
+    int k = 0;
+    for (; k < 16; ++k) {
+        uint32_t value = Target::value(load_be16(p.in + 2 * k) | 0x8080);
+        if (value == 0)
+            break;
+        o += Target::put(o, value);
+    }
+    if constexpr (Target::OVERRUN)
+        window.restore(o);
+    p.room -= (size_t)(o - p.out);
+    p.out = o;
+    p.in += 2 * k;
+    if (k != 0)
+        p.read_in = true;
+    return k == 16 ? iso2022kr_block_end::done : iso2022kr_block_end::stop;
+}
+
+// One block: Target::BLOCK_CHARS characters where its 48 bytes hold them
+// and nothing that stops the step, else the units that begin in its first
+// 32 bytes.
+// Needs 48 bytes of input and Target::BLOCK_ROOM of room; declined, with
+// nothing taken, when its first 33 bytes hold a byte that stops the step or
+// a repeated shift.
 template <class Target> iso2022kr_block_end iso2022kr_decode_block(iso2022kr_decode_pos &p) {
     const unsigned char *in = p.in;
     __m128i v[3];
@@ -172,33 +236,58 @@ template <class Target> iso2022kr_block_end iso2022kr_decode_block(iso2022kr_dec
     uint64_t shifted_at = iso2022kr_prefix_parity(shifts) ^ shifts;
     if (p.shifted)
         shifted_at = ~shifted_at;
-    // The units the block takes end by byte 32 (a pair begun at byte 31).
+    constexpr uint64_t ALL = (1ull << 48) - 1;
+    uint64_t wrong = (bad | (so & shifted_at) | (si & ~shifted_at)) & ALL;
+    // The units of the first 32 bytes end by byte 32 (a pair begun at byte 31).
     constexpr uint64_t TAKEN = (1ull << 33) - 1;
-    if (((bad | (so & shifted_at) | (si & ~shifted_at)) & TAKEN) != 0)
+    if ((wrong & TAKEN) != 0)
         return iso2022kr_block_end::declined;
+    if ((shifts & 0xFFFFFFFFu) == 0)
+        return iso2022kr_decode_run<Target>(p, v);
 
     uint64_t leads;
-    uint64_t starts = pair_block_starts(shifted_at & ~shifts & ((1ull << 48) - 1), &leads);
-    starts &= ~shifts & 0xFFFFFFFFu;
+    uint64_t starts = pair_block_starts(shifted_at & ~shifts & ALL, &leads) & ~shifts;
+    // The block as EUC-KR: the high bit on every byte read in the shifted
+    // state (shift bytes excepted, which begin no character and end none).
+    alignas(16) unsigned char keyed[48];
+    iso2022kr_set_high_bits(v, shifted_at & ~shifts, keyed);
     unsigned char *o = p.out;
-    output_window<Target::OVERRUN ? 64 : 1> window;
+    output_window<Target::OVERRUN ? Target::BLOCK_ROOM : 1> window;
     if constexpr (Target::OVERRUN)
         window.save(o);
-    size_t next = 32 + (leads >> 31 & 1);
-    while (starts != 0) {
-        unsigned pos = (unsigned)__builtin_ctzll(starts);
-        starts &= starts - 1;
-        // Both looked up, one kept: whether a pair or an ASCII byte begins
-        // here is a coin toss in prose, too dear to branch on.
-        uint32_t pair = Target::pair_value(load_be16(in + pos));
-        uint32_t ascii = Target::ascii_value(in[pos]);
-        uint32_t is_pair = 0u - (uint32_t)(leads >> pos & 1);
-        uint32_t value = (pair & is_pair) | (ascii & ~is_pair);
-        if (value == 0) {
-            next = pos;
-            break;
+    size_t next;
+    bool stopped = false;
+    // Characters beginning by byte 46 end within the 48 bytes.
+    starts &= (1ull << 47) - 1;
+    if (wrong == 0 && __builtin_popcountll(starts) >= Target::BLOCK_CHARS) {
+        // A count known before the loop: its end costs no mispredicted
+        // branch, which a count of a few more or less in each block would.
+        unsigned pos = 0;
+        for (int k = 0; k < Target::BLOCK_CHARS; ++k) {
+            pos = (unsigned)__builtin_ctzll(starts);
+            starts &= starts - 1;
+            uint32_t value = Target::value(load_be16(keyed + pos));
+            if (value == 0) {
+                stopped = true;
+                break;
+            }
+            o += Target::put(o, value);
         }
-        o += Target::put(o, value);
+        next = stopped ? pos : pos + 1 + (leads >> pos & 1);
+    } else {
+        starts &= 0xFFFFFFFFu;
+        next = 32 + (leads >> 31 & 1);
+        while (starts != 0) {
+            unsigned pos = (unsigned)__builtin_ctzll(starts);
+            starts &= starts - 1;
+            uint32_t value = Target::value(load_be16(keyed + pos));
+            if (value == 0) {
+                next = pos;
+                stopped = true;
+                break;
+            }
+            o += Target::put(o, value);
+        }
     }
     if constexpr (Target::OVERRUN)
         window.restore(o);
@@ -208,7 +297,7 @@ template <class Target> iso2022kr_block_end iso2022kr_decode_block(iso2022kr_dec
     p.shifted = shifted_at >> next & 1;
     if (next != 0)
         p.read_in = shifted_at >> (next - 1) & 1;
-    return next < 32 ? iso2022kr_block_end::stop : iso2022kr_block_end::done;
+    return stopped ? iso2022kr_block_end::stop : iso2022kr_block_end::done;
 }
 
 #endif

@@ -1,11 +1,11 @@
 // The conversion loop specialised for ISO-2022-KR -> UCS-4BE: the engine's
-// loop template with the bulk step of iso2022kr_decode_bulk.h over the
-// dense index of the shifted pairs.  A handle that needs anything of the
-// general machinery takes the engine's loop instead.
+// loop template with the bulk step of iso2022kr_decode_bulk.h over EUC-KR's
+// dense index.  A handle that needs anything of the general machinery takes
+// the engine's loop instead.
 
+#include "euckr_index.h"
 #include "iso2022kr.h"
 #include "iso2022kr_decode_bulk.h"
-#include "iso2022kr_read_index.h"
 #include "specialised_binding.h"
 #include "ucs4be.h"
 #include "ucs4be_write.h"
@@ -20,7 +20,7 @@ struct ucs4be_target {
     static constexpr size_t ASCII_OUT = 4;
 
     static size_t pair(unsigned char *o, size_t room, unsigned key) {
-        uint32_t value = ISO2022KR_READ_INDEX.ucs[key];
+        uint32_t value = EUCKR_INDEX.ucs[key];
         if (value == 0 || room < 4)
             return 0;
         store_ucs4be(o, value);
@@ -29,9 +29,10 @@ struct ucs4be_target {
     static void ascii(unsigned char *o, unsigned char b) { store_ucs4be(o, b); }
 
     static constexpr bool OVERRUN = false;
+    static constexpr int BLOCK_CHARS = 20;
     static constexpr size_t BLOCK_ROOM = 32 * 4; // a character for each byte
-    static uint32_t pair_value(unsigned key) { return ISO2022KR_READ_INDEX.ucs[key]; }
-    static uint32_t ascii_value(unsigned char b) { return b; }
+    static_assert(4 * BLOCK_CHARS <= BLOCK_ROOM);
+    static uint32_t value(unsigned key) { return EUCKR_INDEX.ucs[key]; }
     static size_t put(unsigned char *o, uint32_t value) {
         store_ucs4be(o, value);
         return 4;

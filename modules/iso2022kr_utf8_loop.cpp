@@ -1,12 +1,12 @@
 // The conversion loop specialised for ISO-2022-KR -> UTF-8: the engine's
 // loop template with the bulk step of iso2022kr_decode_bulk.h over a table
-// of the UTF-8 forms of the shifted pairs, made at compile time.  A handle
+// of the UTF-8 forms of EUC-KR's dense index, made at compile time.  A handle
 // that needs anything of the general machinery takes the engine's loop
 // instead.
 
+#include "euckr_index.h"
 #include "iso2022kr.h"
 #include "iso2022kr_decode_bulk.h"
-#include "iso2022kr_read_index.h"
 #include "specialised_binding.h"
 #include "utf8.h"
 #include "utf8_forms.h"
@@ -17,13 +17,15 @@
 
 namespace {
 
-constexpr utf8_form_table ISO2022KR_UTF8_FORMS = utf8_forms_of(ISO2022KR_READ_INDEX);
+constexpr utf8_form_table EUCKR_UTF8_FORMS = utf8_forms_of(EUCKR_INDEX);
 
-// A pair is never ASCII, so each form is two or three bytes.
+// A pair is never ASCII, so each form of a pair is two or three bytes.
 constexpr bool pairs_take_two_or_three_bytes() {
-    for (uint32_t form : ISO2022KR_UTF8_FORMS.form)
+    for (unsigned key = 0x8000; key < 0x10000; ++key) {
+        uint32_t form = EUCKR_UTF8_FORMS.form[key];
         if (form != 0 && (form >> 24 < 2 || form >> 24 > 3))
             return false;
+    }
     return true;
 }
 static_assert(pairs_take_two_or_three_bytes());
@@ -32,7 +34,7 @@ struct utf8_target {
     static constexpr size_t ASCII_OUT = 1;
 
     static size_t pair(unsigned char *o, size_t room, unsigned key) {
-        uint32_t form = ISO2022KR_UTF8_FORMS.form[key];
+        uint32_t form = EUCKR_UTF8_FORMS.form[key];
         size_t len = form >> 24;
         if (len - 1 >= room) // no value (len 0), or no room
             return 0;
@@ -45,9 +47,13 @@ struct utf8_target {
     static void ascii(unsigned char *o, unsigned char b) { *o = b; }
 
     static constexpr bool OVERRUN = true;
-    static constexpr size_t BLOCK_ROOM = 64; // at most 49 bytes and an overrun
-    static uint32_t pair_value(unsigned key) { return ISO2022KR_UTF8_FORMS.form[key]; }
-    static uint32_t ascii_value(unsigned char b) { return 1u << 24 | b; }
+    static constexpr int BLOCK_CHARS = 20;
+    // The most a block writes, and an overrun: 49 bytes from the units of
+    // its first 32 bytes (16 pairs after an ASCII byte), or three bytes for
+    // each of BLOCK_CHARS characters.
+    static constexpr size_t BLOCK_ROOM = 64;
+    static_assert(49 + 4 <= BLOCK_ROOM && 3 * BLOCK_CHARS + 4 <= BLOCK_ROOM);
+    static uint32_t value(unsigned key) { return EUCKR_UTF8_FORMS.form[key]; }
     static size_t put(unsigned char *o, uint32_t form) {
         store_le32(o, form);
         return form >> 24;

@@ -2,7 +2,7 @@
 #define PAIRS_UCS4BE_BULK_H
 
 // The bulk step of the loops from a two-byte encoding whose leads are high
-// bytes and whose trails may be ASCII (JOHAB) to UCS-4BE: character starts
+// bytes and whose trails may be ASCII (CP949, JOHAB) to UCS-4BE: character starts
 // come from pair_block_starts, every character's value from one load in a
 // dense index keyed by its two bytes (an ASCII byte keys its row, every
 // entry of which holds it), 32 ASCII bytes are widened at a time where a

@@ -1,7 +1,7 @@
 #ifndef PAIRS_UTF8_BULK_H
 #define PAIRS_UTF8_BULK_H
 
-// The bulk step of the loops from a two-byte encoding (EUC-KR, CP949) to
+// The bulk step of the loops from a two-byte encoding (EUC-KR, CP949, JOHAB) to
 // UTF-8: plain characters are converted through a table of UTF-8 forms
 // keyed by the character's two bytes (one load and one store a character,
 // no branch on its kind), 32 ASCII bytes at a time where a block holds

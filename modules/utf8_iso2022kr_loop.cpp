@@ -38,29 +38,18 @@ template <bool Designated> void utf8_to_iso2022kr_bulk(generic_state *st, cursor
     static_assert(3 * BLOCK_CHARS <= output_window<64>::usable());
 
 #if defined(__SSE2__)
-    const __m128i first_non_continuation = _mm_set1_epi8((char)0xC0);
     // Sixteen characters of at most three bytes, and the start after them,
     // lie in the 64 bytes whose starts are known.
     while (end - in >= 64 && room >= sizeof window.saved) {
-        __m128i v[4];
-        v[0] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
-        if (iso2022kr_run::plain_ascii16(v[0])) {
-            unsigned char *o = run.put_ascii16(out, v[0]);
+        __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+        if (iso2022kr_run::plain_ascii16(first)) {
+            unsigned char *o = run.put_ascii16(out, first);
             room -= (size_t)(o - out);
             out = o;
             in += 16;
             continue;
         }
-        uint64_t continuation = 0;
-        for (int k = 0; k < 4; ++k) {
-            if (k)
-                v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 16 * k));
-            // 0x80-0xBF are the bytes below 0xC0 as signed bytes.
-            continuation |=
-                (uint64_t)(uint32_t)_mm_movemask_epi8(_mm_cmplt_epi8(v[k], first_non_continuation))
-                << 16 * k;
-        }
-        uint64_t starts = ~continuation;
+        uint64_t starts = utf8_block_starts(in, first);
         if ((starts & 1) == 0)
             break; // a stray continuation byte: a turn's
         window.save(out);

@@ -39,6 +39,22 @@ inline uint32_t utf8_char_bytes(const Keyed &index, const unsigned char *in, siz
     return index.lookup(x);
 }
 
+#if defined(__SSE2__)
+// The bytes of the 64 from `in` that begin a character (no continuation
+// bytes), bit i for in[i]; `first` holds the first 16, already loaded.
+inline uint64_t utf8_block_starts(const unsigned char *in, __m128i first) {
+    // 0x80-0xBF are the bytes below 0xC0 as signed bytes.
+    const __m128i first_non_continuation = _mm_set1_epi8((char)0xC0);
+    uint64_t continuation = 0;
+    for (int k = 0; k < 4; ++k) {
+        __m128i v = k ? _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 16 * k)) : first;
+        uint32_t bits = (uint32_t)_mm_movemask_epi8(_mm_cmplt_epi8(v, first_non_continuation));
+        continuation |= (uint64_t)bits << 16 * k;
+    }
+    return ~continuation;
+}
+#endif
+
 template <const auto &Index> void utf8_to_pairs_bulk(generic_state *st, cursor &c) {
     const unsigned char *in = c.in;
     const unsigned char *const end = c.in + c.in_left;
@@ -50,29 +66,18 @@ template <const auto &Index> void utf8_to_pairs_bulk(generic_state *st, cursor &
 
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    const __m128i first_non_continuation = _mm_set1_epi8((char)0xC0);
     // Sixteen characters of at most three bytes, and the start after them,
     // lie in the 64 bytes whose starts are known.
     while (end - in >= 64 && room >= sizeof window.saved) {
-        __m128i v[4];
-        v[0] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
-        if ((_mm_movemask_epi8(v[0]) | _mm_movemask_epi8(_mm_cmpeq_epi8(v[0], zero))) == 0) {
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), v[0]);
+        __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+        if ((_mm_movemask_epi8(first) | _mm_movemask_epi8(_mm_cmpeq_epi8(first, zero))) == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), first);
             in += 16;
             out += 16;
             room -= 16;
             continue;
         }
-        uint64_t continuation = 0;
-        for (int k = 0; k < 4; ++k) {
-            if (k)
-                v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 16 * k));
-            // 0x80-0xBF are the bytes below 0xC0 as signed bytes.
-            continuation |=
-                (uint64_t)(uint32_t)_mm_movemask_epi8(_mm_cmplt_epi8(v[k], first_non_continuation))
-                << 16 * k;
-        }
-        uint64_t starts = ~continuation;
+        uint64_t starts = utf8_block_starts(in, first);
         if ((starts & 1) == 0)
             break; // a stray continuation byte: a turn's
         window.save(out);

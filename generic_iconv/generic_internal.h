@@ -56,7 +56,8 @@ enum class scan_outcome {
     no_escape,  // go on with the read step
     turn_done,  // a byte was restored or pending codes written: next turn
     input_used, // input ended inside a possible escape: the call succeeds
-    no_room,    // pending codes did not fit: the call fails with E2BIG
+    no_room,    // pending codes, or a restored byte with the closing bytes
+                // before it, did not fit: the call fails with E2BIG
     cut_short,  // input ended inside a character of a possible escape: the
                 // codes so far stay pending, the call fails with EINVAL
 };

@@ -82,6 +82,33 @@ scan_outcome write_broken_pending(generic_state *st, cursor &c) {
     return scan_outcome::turn_done;
 }
 
+// A restored byte stands for itself in the output, so a target with a
+// shift state first returns to its initial one through its reset slot, as
+// a reset would (ISO-2022-KR: SI); otherwise the byte would be read in the
+// shifted state.  The closing bytes and the byte land together or not at
+// all; false on E2BIG, with the target's state as it was.
+bool write_restored_byte(generic_state *st, cursor &c, unsigned char byte) {
+    const enc_desc *to = st->to_enc;
+    size_t closing = 0;
+    if (to->reset) {
+        if (to->save_udata)
+            to->save_udata(st->to_enc_udata);
+        st->error = 0;
+        // A turn starts with room for one byte at least: keep it for the byte.
+        int r = to->reset(st, c.out, c.out_left - 1);
+        if (st->error == E2BIG) {
+            if (to->restore_udata)
+                to->restore_udata(st->to_enc_udata);
+            return false;
+        }
+        closing = (size_t)r;
+    }
+    c.out[closing] = byte;
+    c.out += closing + 1;
+    c.out_left -= closing + 1;
+    return true;
+}
+
 } // namespace
 
 bool generic_write_stale_escape(generic_state *st, unsigned char **outbuf,
@@ -133,8 +160,12 @@ scan_outcome generic_escape_scan(generic_state *st, cursor &c) {
     }
 
     if (i == ESCAPE_CODES) {
-        *c.out++ = (unsigned char)toDecml(from, st->esc_buf[4], st->esc_buf[5]);
-        --c.out_left;
+        unsigned char byte = (unsigned char)toDecml(from, st->esc_buf[4], st->esc_buf[5]);
+        if (!write_restored_byte(st, c, byte)) {
+            // Nothing of the escape is used: the next call meets it again.
+            st->esc_buf_len = pending;
+            return scan_outcome::no_room;
+        }
         st->unescaped = 1;
         c.in = src;
         c.in_left = src_len;

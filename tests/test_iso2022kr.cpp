@@ -9,6 +9,7 @@
 
 #include "iso2022kr.h"
 #include "test_encodings.h"
+#include "ucs4be.h"
 #include "utf8.h"
 
 namespace {
@@ -247,6 +248,168 @@ TEST(Iso2022krWriter, PendingEscapeCodesFlushedInAscii) {
             EXPECT_EQ(r, 0u);
             EXPECT_EQ(std::string(reinterpret_cast<char *>(buf), (size_t)(o - buf)), SI "IL-");
         }
+    }
+}
+
+// Bytes restored from "IL--XX" and "NI--XX" stand for themselves, so the
+// output returns to ASCII (SI) before them, as a flush would; the next pair
+// shifts in again.  Each case is written from UTF-8 and from UCS-4BE, in
+// one call and a flush.
+struct restore_case {
+    const char *what;
+    uint32_t flags;
+    std::string utf8;
+    std::string iso;
+    friend void PrintTo(const restore_case &c, std::ostream *os) { *os << c.what; }
+};
+
+// The UCS-4BE form of valid UTF-8 text.
+std::string ucs4be_of(const std::string &utf8) {
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        unsigned char b = (unsigned char)utf8[i];
+        int len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        uint32_t code = len == 1 ? b : b & (0x7F >> len);
+        for (int k = 1; k < len; ++k)
+            code = code << 6 | ((unsigned char)utf8[i + (size_t)k] & 0x3F);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out += (char)(code >> shift);
+        i += (size_t)len;
+    }
+    return out;
+}
+
+const enc_desc *const RESTORE_SOURCES[] = {&utf8_desc, &ucs4be_desc};
+
+std::string source_text(const enc_desc *from, const std::string &utf8) {
+    return from == &utf8_desc ? utf8 : ucs4be_of(utf8);
+}
+
+class Iso2022krRestored : public ::testing::TestWithParam<restore_case> {};
+
+TEST_P(Iso2022krRestored, WrittenUnshifted) {
+    const restore_case &c = GetParam();
+    for (const enc_desc *from : RESTORE_SOURCES) {
+        engine_state e(from, &iso2022kr_desc, c.flags);
+        EXPECT_EQ(write_and_flush(e.st, source_text(from, c.utf8)), c.iso)
+            << (from == &utf8_desc ? "from UTF-8" : "from UCS-4BE");
+    }
+}
+
+const uint32_t UNHEX = ICVF_UNHEX_ILLEGAL | ICVF_UNHEX_NONID;
+
+const restore_case RESTORE_CASES[] = {
+    {"right after a shifted pair", ICVF_UNHEX_ILLEGAL, GA "IL--41" NA,
+     DESIG SO "0!" SI "A" SO "3*" SI},
+    {"a non-identical escape likewise", ICVF_UNHEX_NONID, GA "NI--41" NA,
+     DESIG SO "0!" SI "A" SO "3*" SI},
+    {"several in a row: one SI before the first", UNHEX, GA "IL--41NI--42IL--0a" NA,
+     DESIG SO "0!" SI "AB\n" SO "3*" SI},
+    {"last before the flush, which then has nothing to close", ICVF_UNHEX_ILLEGAL, GA "IL--41",
+     DESIG SO "0!" SI "A"},
+    {"unshifted already: no SI", ICVF_UNHEX_ILLEGAL, "aIL--41" GA, "aA" DESIG SO "0!" SI},
+    {"first in the text", ICVF_UNHEX_ILLEGAL, "IL--41" GA "IL--42",
+     "A" DESIG SO "0!" SI "B"},
+    {"between pairs of one run", ICVF_UNHEX_ILLEGAL, GA NA "IL--20" GA NA,
+     DESIG SO "0!3*" SI " " SO "0!3*" SI},
+    {"a byte from 0x80 is restored raw too", ICVF_UNHEX_ILLEGAL, GA "IL--B0",
+     DESIG SO "0!" SI "\xB0"},
+    {"the other prefix stays text", ICVF_UNHEX_ILLEGAL, GA "NI--41" NA,
+     DESIG SO "0!" SI "NI--41" SO "3*" SI},
+};
+INSTANTIATE_TEST_SUITE_P(Table, Iso2022krRestored, ::testing::ValuesIn(RESTORE_CASES),
+                         [](const auto &info) { return std::to_string(info.index); });
+
+// The SI and the byte need two bytes of room while the output is shifted,
+// one otherwise: with less, the call fails with E2BIG, uses nothing of the
+// escape and leaves the output shifted, so the next call writes both.
+TEST(Iso2022krRestored, SiAndByteLandTogether) {
+    for (const enc_desc *from : RESTORE_SOURCES) {
+        engine_state e(from, &iso2022kr_desc, ICVF_UNHEX_ILLEGAL);
+        ASSERT_EQ(engine_call(e.st, source_text(from, GA), 64).output, DESIG SO "0!");
+        const std::string rest = source_text(from, "IL--41" NA);
+        engine_result tight = engine_call(e.st, rest, 1);
+        EXPECT_EQ(tight.result, FAIL);
+        EXPECT_EQ(tight.err, E2BIG);
+        EXPECT_EQ(tight.consumed, 0u);
+        EXPECT_EQ(tight.output, "");
+        EXPECT_EQ(e.st->esc_buf_len, 0);
+        EXPECT_TRUE(static_cast<iso2022kr_udata *>(e.st->to_enc_udata)->now.shifted);
+        engine_result two = engine_call(e.st, rest, 2);
+        EXPECT_EQ(two.err, E2BIG); // the pair after it needs SO as well
+        EXPECT_EQ(two.output, SI "A");
+        EXPECT_EQ(write_and_flush(e.st, rest.substr(two.consumed)), SO "3*" SI);
+    }
+}
+
+// Codes of the escape pending from an earlier call stay pending when the SI
+// and the byte do not fit.
+TEST(Iso2022krRestored, PendingEscapeWaitsForRoom) {
+    for (const enc_desc *from : RESTORE_SOURCES) {
+        engine_state e(from, &iso2022kr_desc, ICVF_UNHEX_ILLEGAL);
+        engine_result first = engine_call(e.st, source_text(from, GA "IL-"), 64);
+        ASSERT_EQ(first.result, 0u);
+        ASSERT_EQ(first.output, DESIG SO "0!");
+        ASSERT_EQ(e.st->esc_buf_len, 3);
+        const std::string rest = source_text(from, "-41");
+        engine_result tight = engine_call(e.st, rest, 1);
+        EXPECT_EQ(tight.err, E2BIG);
+        EXPECT_EQ(tight.consumed, 0u);
+        EXPECT_EQ(tight.output, "");
+        EXPECT_EQ(e.st->esc_buf_len, 3);
+        engine_result roomy = engine_call(e.st, rest, 2);
+        EXPECT_EQ(roomy.result, 0u);
+        EXPECT_EQ(roomy.consumed, rest.size());
+        EXPECT_EQ(roomy.output, SI "A");
+    }
+}
+
+// Converts in calls of `room` bytes, from every cut of the input into two
+// pieces, giving a call that cannot move one more byte of room; then
+// flushes.  Whatever the rooms and cuts, the bytes are those of one call.
+std::string convert_in_rooms(const enc_desc *from, uint32_t flags, const std::string &input,
+                             size_t cut, size_t room) {
+    engine_state e(from, &iso2022kr_desc, flags);
+    std::string out, pending;
+    for (const std::string &piece : {input.substr(0, cut), input.substr(cut)}) {
+        pending += piece;
+        for (size_t give = room; !pending.empty();) {
+            engine_result r = engine_call(e.st, pending, give);
+            out += r.output;
+            pending.erase(0, r.consumed);
+            if (r.result != FAIL || r.err == EINVAL)
+                break;
+            EXPECT_EQ(r.err, E2BIG);
+            give = r.consumed == 0 && r.output.empty() ? give + 1 : room;
+            if (give > 64) {
+                ADD_FAILURE() << "no progress with 64 bytes of room";
+                return out;
+            }
+        }
+    }
+    EXPECT_EQ(pending, "");
+    for (size_t give = room;; ++give) {
+        unsigned char buf[16];
+        unsigned char *o = buf;
+        size_t left = std::min(give, sizeof buf);
+        size_t r = _generic_iconv(e.st, nullptr, nullptr, &o, &left);
+        out.append(reinterpret_cast<char *>(buf), (size_t)(o - buf));
+        if (r != FAIL)
+            break;
+    }
+    return out;
+}
+
+TEST(Iso2022krRestored, EveryCutAndRoomGivesWhatOneCallGives) {
+    const std::string text = GA "IL--41" NA "IL--42IL--43" GA "a" "IL-" GA "IL--44";
+    const std::string whole =
+        DESIG SO "0!" SI "A" SO "3*" SI "BC" SO "0!" SI "aIL-" SO "0!" SI "D";
+    for (const enc_desc *from : RESTORE_SOURCES) {
+        const std::string input = source_text(from, text);
+        for (size_t room = 1; room <= 9; ++room)
+            for (size_t cut = 0; cut <= input.size(); ++cut)
+                ASSERT_EQ(convert_in_rooms(from, ICVF_UNHEX_ILLEGAL, input, cut, room), whole)
+                    << "room " << room << " cut " << cut;
     }
 }
 

@@ -10,8 +10,8 @@ import errno
 import random
 import unittest
 
-from icv_module import (FAIL, ICVF_HEX_ILLEGAL, ICVF_HEX_NONID, cjk_test_file, convert_all,
-                        load, main)
+from icv_module import (FAIL, ICVF_HEX_ILLEGAL, ICVF_HEX_NONID, ICVF_UNHEX_ILLEGAL,
+                        ICVF_UNHEX_NONID, cjk_test_file, convert_all, load, main)
 
 DECODER = load("ISO-2022-KR%UTF-8")
 DECODER_UCS4 = load("ISO-2022-KR%UCS-4BE")
@@ -163,6 +163,86 @@ class EscapesAndShifts(unittest.TestCase):
         for room in [None] + list(range(25, 80)):
             self.assertEqual(convert_all(ENCODER, data, ICVF_HEX_ILLEGAL | ICVF_HEX_NONID,
                                          room=room), expected, room)
+
+
+class RestoredBytes(unittest.TestCase):
+    """Escapes restored into raw bytes come out unshifted: the output CPython
+    reads is that of the text with each escape replaced by its byte, and
+    its encoder writes the same bytes for that text."""
+    UNHEX = ICVF_UNHEX_ILLEGAL | ICVF_UNHEX_NONID
+    # (text with escapes, the text they restore to)
+    TEXTS = [
+        ("가IL--41나", "가A나"),
+        ("가NI--41나", "가A나"),
+        ("가IL--41IL--42NI--0a나", "가AB\n나"),
+        ("한국IL--20어IL--2CIL--20텍스트IL--0D", "한국 어, 텍스트\r"),
+        ("가IL--41", "가A"),
+        ("IL--41가IL--42", "A가B"),
+        ("aIL--41가", "aA가"),
+        ("가IL-나IL--4", "가IL-나IL--4"),
+    ]
+
+    def check(self, module, escaped, restored, **kw):
+        data = escaped.encode("utf-32-be" if module is ENCODER_UCS4 else "utf-8")
+        out = convert_all(module, data, self.UNHEX, **kw)
+        self.assertEqual(out.decode("iso2022_kr"), restored, (module.path, escaped, kw))
+        self.assertEqual(out, restored.encode("iso2022_kr"), (module.path, escaped, kw))
+
+    def test_table_of_texts(self):
+        for escaped, restored in self.TEXTS:
+            for module in (ENCODER, ENCODER_UCS4):
+                self.check(module, escaped, restored)
+
+    def test_split_at_every_point_and_every_room(self):
+        escaped, restored = "가IL--41나IL--42IL--43다aIL-라IL--44", "가A나BC다aIL-라D"
+        for module in (ENCODER, ENCODER_UCS4):
+            data = escaped.encode("utf-32-be" if module is ENCODER_UCS4 else "utf-8")
+            for cut in range(len(data) + 1):
+                self.check(module, escaped, restored, chunks=[data[:cut], data[cut:]])
+            # From room for the designator, SO and a pair up.
+            for room in range(7, 30):
+                self.check(module, escaped, restored, room=room)
+
+    def test_si_and_byte_need_two_bytes_of_room(self):
+        for module in (ENCODER, ENCODER_UCS4):
+            enc = "utf-32-be" if module is ENCODER_UCS4 else "utf-8"
+            with module.open(self.UNHEX) as h:
+                self.assertEqual(h.convert("가IL-".encode(enc)).output, DESIGNATOR + SO + b"0!")
+                rest = "-41나".encode(enc)
+                c = h.convert(rest, 1)
+                self.assertEqual((c.result, c.err, c.consumed, c.output),
+                                 (FAIL, errno.E2BIG, 0, b""))
+                c = h.convert(rest, 2)
+                self.assertEqual((c.err, c.output), (errno.E2BIG, SI + b"A"))
+                tail = h.convert(rest[c.consumed:]).output + h.flush().output
+                self.assertEqual((DESIGNATOR + SO + b"0!" + SI + b"A" + tail).decode("iso2022_kr"),
+                                 "가A나")
+
+    def test_random_texts(self):
+        # Korean, ASCII and escapes of printable ASCII bytes in any order,
+        # cut anywhere and written into any room from 7 bytes.
+        rng = random.Random(12)
+        ascii_chars = [chr(c) for c in range(0x20, 0x7F)] + ["\n", "\r\n"]
+        for _ in range(300):
+            escaped = restored = ""
+            while len(restored) < rng.randrange(40):
+                kind = rng.random()
+                if kind < 0.4:
+                    piece = "".join(rng.choice(KS_CHARS) for _ in range(rng.randrange(1, 4)))
+                    escaped, restored = escaped + piece, restored + piece
+                elif kind < 0.7:
+                    piece = rng.choice(ascii_chars)
+                    escaped, restored = escaped + piece, restored + piece
+                else:
+                    byte = rng.choice(range(0x20, 0x7F))
+                    digits = "%02X" % byte if rng.random() < 0.8 else "%02x" % byte
+                    escaped += rng.choice(["IL--", "NI--"]) + digits
+                    restored += chr(byte)
+            module = rng.choice([ENCODER, ENCODER_UCS4])
+            data = escaped.encode("utf-32-be" if module is ENCODER_UCS4 else "utf-8")
+            cut = rng.randrange(len(data) + 1)
+            self.check(module, escaped, restored, chunks=[data[:cut], data[cut:]],
+                       room=rng.choice([None, rng.randrange(7, 40)]))
 
 
 class LongTextsAgainstCPython(unittest.TestCase):

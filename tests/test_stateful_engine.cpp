@@ -1,7 +1,8 @@
 // The engine over an encoding with a state (the tests' "shift"): the
 // checkpoint taken at each turn and the roll-back when a call fails, the
 // target's checkpoint around each output, the closing bytes of a reset,
-// the private data put back at a reset, and saved_bytes in a hex escape.
+// the private data put back at a reset, saved_bytes in a hex escape, and a
+// restored byte written after the target's closing bytes.
 
 #include <errno.h>
 #include <gtest/gtest.h>
@@ -139,6 +140,25 @@ TEST(StatefulEngine, HexEscapeCoversTheSavedBytes) {
     for (const char *c = "IL--82"; *c; ++c)
         expected += ucs4({(uint32_t)*c});
     EXPECT_EQ(r.output, expected);
+}
+
+// A restored byte is written in the target's initial state: its reset slot
+// closes the shifted output first (SI), and with room for the byte alone
+// neither is written.
+TEST(StatefulEngine, RestoredByteFollowsTheTargetsClosingBytes) {
+    engine_state e(&shift_desc, &shift_target_desc, ICVF_UNHEX_ILLEGAL | ICVF_DROP_NONID);
+    EXPECT_EQ(engine_call(e.st, "\x0E" "5\x0F", 100).output, "\x0E" "5");
+    ASSERT_TRUE(shift_is_shifted(e.st->to_enc_udata));
+    engine_result tight = engine_call(e.st, "IL--41", 1);
+    EXPECT_EQ(tight.err, E2BIG);
+    EXPECT_EQ(tight.consumed, 0u);
+    EXPECT_EQ(tight.output, "");
+    EXPECT_TRUE(shift_is_shifted(e.st->to_enc_udata));
+    engine_result roomy = engine_call(e.st, "IL--41", 2);
+    EXPECT_EQ(roomy.result, 0u);
+    EXPECT_EQ(roomy.output, "\x0F" "A");
+    EXPECT_FALSE(shift_is_shifted(e.st->to_enc_udata));
+    EXPECT_EQ(reset_call(e.st, 0).result, 0u); // nothing left to close
 }
 
 } // namespace

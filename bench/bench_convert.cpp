@@ -10,6 +10,7 @@
 //                                 [--also NAME=MODULE_DIR]...
 //   --only    run only the rows whose title or pair ("JOHAB → UTF-8") contains TEXT
 //   --levels  add the module forced onto each CPU level this machine has
+//             (each level it lacks is named as skipped)
 //   --also    add the modules of another build (say, of an older commit)
 
 #include <errno.h>
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "converters.h"
+#include "cpu_level.h"
 #include "measure.h"
 #include "widen_kernels.h"
 
@@ -298,9 +300,13 @@ void add_text_contenders(row_setup &s, const std::vector<module_build> &modules)
         std::vector<std::pair<const char *, kernel>> kernels = {{"widen SSE2", widen::sse2}};
         if (__builtin_cpu_supports("avx2"))
             kernels.push_back({"widen AVX2", widen::avx2});
+        else
+            fprintf(stderr, "widen AVX2: skipped: this CPU has no AVX2\n");
         if (__builtin_cpu_supports("avx512f")) {
             kernels.push_back({"widen AVX-512", widen::avx512});
             kernels.push_back({"widen AVX-512 streaming", widen::avx512_stream});
+        } else {
+            fprintf(stderr, "widen AVX-512: skipped: this CPU has no AVX-512\n");
         }
         for (auto [name, k] : kernels)
             s.contenders.push_back({name, role::bound, [&s, k](std::string *collect) {
@@ -582,16 +588,6 @@ const module_fns *load_at_level(const std::string &path, const char *level) {
     return m;
 }
 
-const char *const CPU_LEVELS[] = {"sse2", "x86-64-v3", "avx512-vbmi2"};
-
-bool cpu_has_level(const char *level) {
-    if (strcmp(level, "x86-64-v3") == 0)
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
-               __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("fma");
-    if (strcmp(level, "avx512-vbmi2") == 0)
-        return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2");
-    return true;
-}
 
 options parse(int argc, char **argv) {
     options o;
@@ -640,12 +636,18 @@ int main(int argc, char **argv) {
         for (auto &[name, dir] : opt.also)
             if (const module_fns *m = module_fns::load(dir + "/" + file))
                 modules.push_back({name, m});
+        // A level this CPU lacks would measure a lower one under its name.
         if (opt.levels && r.how != work::open_close)
-            for (const char *level : CPU_LEVELS)
-                if (cpu_has_level(level))
-                    modules.push_back({std::string("module ") + level,
+            for (int level = 0; level < CPU_LEVEL_COUNT; ++level) {
+                const char *name = CPU_LEVEL_NAMES[level];
+                if (level <= cpu_level_of_machine())
+                    modules.push_back({std::string("module ") + name,
                                        load_at_level(std::string(ICV_MODULE_DIR) + "/" + file,
-                                                     level)});
+                                                     name)});
+                else
+                    fprintf(stderr, "\"%s\", module %s: %s\n", label(r).c_str(), name,
+                            cpu_level_missing(level).c_str());
+            }
 
         row_setup s{r, {}, {}, {}, {}};
         if (r.corpus) {

@@ -16,15 +16,19 @@
 #       name of the encoding in Python's codecs, which the tests use to make
 #       corpora (default: the lower-case NAME).
 #
-#   icv_add_module(<FROM> <TO> [LOOP <file> [LOOP_SOURCES <file>[@<level>]...]]
-#                  [REPLACE <old> <new>]... [FIXTURES <file>...])
+#   icv_add_module(<FROM> <TO> [LOOP <file> [LOOP_SOURCES <file>[@<level>]...]
+#                  [KERNELS <level>...]] [REPLACE <old> <new>]... [FIXTURES <file>...])
 #       Builds lib/iconv/<FROM>%<TO>.so from the engine, both encodings and
 #       the binding modules/<FROM>%<TO>.cpp, with a conversion call of its
 #       own when LOOP names one (else the engine's default), and its twin on
 #       the engine's generic loop in lib/iconv-generic/.  LOOP_SOURCES are
 #       further files of the loop (in modules/); one given as <file>@<level>
 #       is compiled for that CPU level (see the levels below), and only
-#       where the level exists, for the loop to choose at run time.  REPLACE
+#       where the level exists, for the loop to choose at run time.  KERNELS
+#       names the levels of kernels that the loop's own files compile with
+#       a target attribute; with the levels of LOOP_SOURCES they are the
+#       levels the tests of the loop are run for (tests/support/cpu_level.h).
+#       REPLACE
 #       links the object library <new> in place of a registered <old>.
 #       FIXTURES are Python files of short input texts in FROM (see
 #       tests/fixtures/); every module is registered with the module test
@@ -180,8 +184,27 @@ function(icv_loop_objects var id loop)
 endfunction()
 
 function(icv_add_module from to)
-  cmake_parse_arguments(PARSE_ARGV 2 ARG "" "LOOP" "LOOP_SOURCES;REPLACE;FIXTURES")
+  cmake_parse_arguments(PARSE_ARGV 2 ARG "" "LOOP" "LOOP_SOURCES;KERNELS;REPLACE;FIXTURES")
   icv_module_id(id ${from} ${to})
+  set(kernel_levels ${ARG_KERNELS})
+  foreach(source IN LISTS ARG_LOOP_SOURCES)
+    if(source MATCHES "@(.+)$")
+      list(APPEND kernel_levels ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  foreach(level IN LISTS kernel_levels)
+    if(NOT DEFINED ICV_CPU_LEVEL_OPTIONS_${level})
+      message(FATAL_ERROR "icv_add_module(${from} ${to}): no CPU level ${level}")
+    endif()
+  endforeach()
+  if(ARG_KERNELS AND NOT ARG_LOOP)
+    message(FATAL_ERROR "icv_add_module(${from} ${to}): KERNELS without a LOOP")
+  endif()
+  if(NOT ICV_CPU_LEVELS)
+    set(kernel_levels "")
+  endif()
+  list(REMOVE_DUPLICATES kernel_levels)
+  set_property(GLOBAL PROPERTY ICV_MODULE_${id}_KERNEL_LEVELS ${kernel_levels})
   set(binding ${PROJECT_SOURCE_DIR}/modules/${from}%${to}.cpp)
   if(NOT EXISTS ${binding})
     message(FATAL_ERROR "module ${from}%${to} has no binding ${binding}")

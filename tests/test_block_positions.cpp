@@ -4,10 +4,12 @@
 // all-pair block at a fixed stride, sixteen slots, and a block that mixes
 // ASCII and pairs character by character, where a pair may begin at any
 // offset, the last one reaching into the next block; so each pair is put
-// in every slot of the first kind and at every offset of the second.
+// in every slot of the first kind and at every offset of the second.  Run
+// at each CPU level the loop has kernels for, skipped at one this CPU lacks.
 
 #include <gtest/gtest.h>
 
+#include "cpu_level.h"
 #include "module_api.h"
 #include "outside_references.h"
 
@@ -62,6 +64,7 @@ bytes convert(const module_api &m, const std::string &text) {
 }
 
 TEST(BlockPositions, EveryMappedPairInEverySlotAndOffset) {
+    ICV_SKIP_WITHOUT_CPU_LEVEL(cpu_levels_of_list(ICV_MODULE_KERNEL_LEVELS));
     const std::vector<uint32_t> &pairs = expected_mapped_pairs();
     ASSERT_EQ(pairs.size(), 8414u);
     const module_api shipped = module_api::load(ICV_MODULE_PATH),

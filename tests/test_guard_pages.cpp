@@ -24,7 +24,9 @@ struct guarded {
     unsigned char *at_end(size_t n) { return base + page - n; }
 };
 
-class GuardPages : public ::testing::TestWithParam<module_build> {};
+class GuardPages : public ::testing::TestWithParam<module_build> {
+    void SetUp() override { ICV_SKIP_WITHOUT_CPU_LEVEL(GetParam().kernel_levels()); }
+};
 
 TEST_P(GuardPages, NoAccessPastEitherBuffer) {
     const module_api &m = GetParam().api();
@@ -75,7 +77,9 @@ INSTANTIATE_TEST_SUITE_P(Modules, GuardPages, ::testing::ValuesIn(module_builds(
 // Long texts, which a loop of its own takes in vector blocks, ending at the
 // inaccessible page in every position of a block, with output room that
 // ends at one too: what the text needs, or a little less.
-class LongGuardPages : public ::testing::TestWithParam<module_build> {};
+class LongGuardPages : public ::testing::TestWithParam<module_build> {
+    void SetUp() override { ICV_SKIP_WITHOUT_CPU_LEVEL(GetParam().kernel_levels()); }
+};
 
 std::vector<module_build> builds_with_a_loop() {
     std::vector<module_build> list;

@@ -11,7 +11,8 @@
 // besides run over texts built for those blocks, and both its builds must
 // agree with the reference model.  A loop with kernels per CPU level runs
 // at the best this machine has, or the lower one ICV_CPU_LEVEL names (the
-// build registers these tests again at each lower level).
+// build registers these tests again at each lower level); a test of a
+// kernel at a level this CPU lacks is skipped.
 
 #include <dlfcn.h>
 #include <errno.h>
@@ -183,6 +184,7 @@ protected:
     std::string corpus = corpus_of(mod);
     // The module with a loop of its own gets the long run.
     int rounds = mod.has_loop ? 300 : 100;
+    void SetUp() override { ICV_SKIP_WITHOUT_CPU_LEVEL(mod.kernel_levels); }
 };
 
 TEST_P(Instances, AgreeOnRandomInputFlagsAndRoom) {
@@ -419,6 +421,7 @@ INSTANTIATE_TEST_SUITE_P(Modules, Loops, ::testing::ValuesIn(modules_with_loops(
 
 TEST(InstancesAndModel, EucKrAgreeOnRandomInputFlagsAndRoom) {
     const registered_module &mod = registered_module_named("EUC-KR%UCS-4BE");
+    ICV_SKIP_WITHOUT_CPU_LEVEL(mod.kernel_levels);
     module_api fast = module_api::load(mod.path.c_str()),
                generic = module_api::load(mod.generic_path.c_str()), model = model_api();
     const uint32_t flag_sets[] = {0, ICVF_DROP_ILLEGAL, ICVF_SUBST_ILLEGAL, ICVF_HEX_ILLEGAL,
@@ -439,6 +442,7 @@ TEST(InstancesAndModel, EucKrAgreeOnRandomInputFlagsAndRoom) {
 
 TEST(InstancesAndModel, EucKrAgreeOnOneShotConversions) {
     const registered_module &mod = registered_module_named("EUC-KR%UCS-4BE");
+    ICV_SKIP_WITHOUT_CPU_LEVEL(mod.kernel_levels);
     module_api fast = module_api::load(mod.path.c_str()),
                generic = module_api::load(mod.generic_path.c_str()), model = model_api();
     std::mt19937 rng(5);

@@ -10,7 +10,9 @@
 
 namespace {
 
-class Invariance : public ::testing::TestWithParam<module_build> {};
+class Invariance : public ::testing::TestWithParam<module_build> {
+    void SetUp() override { ICV_SKIP_WITHOUT_CPU_LEVEL(GetParam().kernel_levels()); }
+};
 
 convert_fn through(const module_api &m, void *cd) {
     return [&m, cd](const unsigned char **in, size_t *in_left, unsigned char **out,

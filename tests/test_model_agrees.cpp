@@ -1,12 +1,15 @@
 // The module against the reference model, call by call, where the flags
 // change between calls through _icv_iconvctl: every call's result, errno,
-// input used and bytes written, and every control request's answer.
+// input used and bytes written, and every control request's answer.  The
+// conversions run at each CPU level the loop has kernels for, skipped at
+// one this CPU lacks.
 
 #include <errno.h>
 #include <gtest/gtest.h>
 
 #include <random>
 
+#include "cpu_level.h"
 #include "model_api.h"
 #include "module_api.h"
 #include "outside_references.h"
@@ -80,6 +83,7 @@ step_log run(const module_api &m, uint32_t flags, const std::string &text, size_
 }
 
 TEST(ModelAgrees, CallByCallWithControlRequestsBetweenCalls) {
+    ICV_SKIP_WITHOUT_CPU_LEVEL(cpu_levels_of_list(ICV_MODULE_KERNEL_LEVELS));
     const module_api model = model_api(), shipped = module_api::load(ICV_MODULE_PATH),
                      generic = module_api::load(ICV_GENERIC_MODULE_PATH);
     const uint32_t flag_sets[] = {0,
@@ -138,6 +142,7 @@ TEST(ModelAgrees, ControlRequestRefusals) {
 // One-shot conversions: flags beyond those a one-shot conversion honours,
 // output room from none to plenty, NULs, a character cut at the end.
 TEST(ModelAgrees, OneShotConversions) {
+    ICV_SKIP_WITHOUT_CPU_LEVEL(cpu_levels_of_list(ICV_MODULE_KERNEL_LEVELS));
     const module_api model = model_api(), shipped = module_api::load(ICV_MODULE_PATH),
                      generic = module_api::load(ICV_GENERIC_MODULE_PATH);
     std::mt19937 rng(77);

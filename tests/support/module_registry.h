@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cpu_level.h"
 #include "generic_iconv.h"
 #include "module_api.h"
 
@@ -30,6 +31,7 @@ struct registered_module {
     std::string corpus_path;   // clean text in the source encoding
     std::string from_desc, to_desc; // names of the two exported descriptors
     bool has_loop = false;     // the module names a specialised loop
+    unsigned kernel_levels = 0; // the CPU levels its loop has kernels for (bits)
 
     // The name as a test name may hold it.
     std::string id() const {
@@ -54,7 +56,7 @@ inline const std::vector<registered_module> &registered_modules() {
             std::stringstream ss(line);
             for (std::string field; std::getline(ss, field, '\t');)
                 fields.push_back(field);
-            if (fields.size() != 8)
+            if (fields.size() < 8)
                 continue;
             registered_module m;
             m.name = fields[0];
@@ -65,6 +67,8 @@ inline const std::vector<registered_module> &registered_modules() {
             m.from_desc = fields[5];
             m.to_desc = fields[6];
             m.has_loop = fields[7] == "1";
+            if (fields.size() > 8)
+                m.kernel_levels = cpu_levels_of_list(fields[8]);
             list.push_back(m);
         }
         return list;
@@ -178,6 +182,8 @@ struct module_build {
         return it->second;
     }
     friend void PrintTo(const module_build &b, std::ostream *os) { *os << b.id(); }
+    // The CPU levels of the kernels this build runs.
+    unsigned kernel_levels() const { return generic ? 0 : module->kernel_levels; }
 };
 
 inline std::vector<module_build> module_builds() {

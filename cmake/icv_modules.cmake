@@ -28,8 +28,7 @@
 #       names the levels of kernels that the loop's own files compile with
 #       a target attribute; with the levels of LOOP_SOURCES they are the
 #       levels the tests of the loop are run for (tests/support/cpu_level.h).
-#       REPLACE
-#       links the object library <new> in place of a registered <old>.
+#       REPLACE links the object library <new> in place of a registered <old>.
 #       FIXTURES are Python files of short input texts in FROM (see
 #       tests/fixtures/); every module is registered with the module test
 #       harnesses.

@@ -8,9 +8,11 @@
  *                             the Nth pwrite, ftruncate or fsync (CALL) on the
  *                             file INODE fails with ERRNO, once;
  *   ICV_SHIM_LOG=FILE         each fsync, fdatasync ("fsync INODE"), linkat
- *                             and renameat ("linkat NAME") is appended to FILE;
+ *                             and rename ("linkat NAME", "renameat NAME", for
+ *                             rename, renameat and renameat2) is appended to
+ *                             FILE;
  *   ICV_SHIM_KILL=CALL        the process is killed (SIGKILL) as it calls
- *                             linkat or renameat. */
+ *                             linkat or renameat (any of the three). */
 #undef _FORTIFY_SOURCE
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -127,6 +129,8 @@ typedef int ftruncate_fn(int, off_t);
 typedef int fd_fn(int);
 typedef int linkat_fn(int, const char *, int, const char *, int);
 typedef int renameat_fn(int, const char *, int, const char *);
+typedef int renameat2_fn(int, const char *, int, const char *, unsigned);
+typedef int rename_fn(const char *, const char *);
 
 ssize_t pwrite(int fd, const void *buf, size_t n, off_t at) {
     REAL(real, pwrite_fn *, "pwrite");
@@ -176,4 +180,19 @@ int renameat(int olddirfd, const char *oldpath, int newdirfd, const char *newpat
     kill_at("renameat");
     REAL(real, renameat_fn *, "renameat");
     return real(olddirfd, oldpath, newdirfd, newpath);
+}
+
+int renameat2(int olddirfd, const char *oldpath, int newdirfd, const char *newpath,
+              unsigned flags) {
+    log_line("renameat", newpath);
+    kill_at("renameat");
+    REAL(real, renameat2_fn *, "renameat2");
+    return real(olddirfd, oldpath, newdirfd, newpath, flags);
+}
+
+int rename(const char *oldpath, const char *newpath) {
+    log_line("renameat", newpath);
+    kill_at("renameat");
+    REAL(real, rename_fn *, "rename");
+    return real(oldpath, newpath);
 }

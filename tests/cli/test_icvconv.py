@@ -963,7 +963,7 @@ class OutputUnderFaults(Scratch):
                                    capture_output=True, env=injecting(LOG=log, **env))
                 self.assertEqual((p.returncode, p.stderr), (0, b""))
                 self.assertEqual((d / "out").read_bytes(), CONVERTED)
-                lines = log.read_text().splitlines()
+                lines = log.read_text().splitlines() if log.exists() else []
                 synced = "fsync %d" % os.stat(d / "out").st_ino
                 self.assertIn(synced, lines)
                 named = [i for i, l in enumerate(lines) if l in ("linkat out", "renameat out")]

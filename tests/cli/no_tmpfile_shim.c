@@ -110,12 +110,12 @@ static void kill_at(const char *call) {
 /* True (errno set) when this call is the one ICV_SHIM_FAIL names. */
 static int injected(const char *call, int fd) {
     static int calls;
-    const char *spec = getenv("ICV_SHIM_FAIL");
+    const char *fault = getenv("ICV_SHIM_FAIL");
     char name[32];
     int err, nth;
     unsigned long long ino;
     struct stat sb;
-    if (!spec || sscanf(spec, "%31[a-z]:%d:%d:%llu", name, &err, &nth, &ino) != 4 ||
+    if (!fault || sscanf(fault, "%31[a-z]:%d:%d:%llu", name, &err, &nth, &ino) != 4 ||
         strcmp(name, call) != 0 || fstat(fd, &sb) != 0 || sb.st_ino != ino)
         return 0;
     if (++calls != nth)

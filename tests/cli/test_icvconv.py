@@ -803,18 +803,27 @@ class InputIsOutput(Scratch):
 
 def blocked_reading_stdin(p, pipe, timeout=10):
     """Waits until `p` has read everything written to `pipe` and waits in a
-    read of its standard input for more: by then it has opened its output."""
+    read of its standard input for more: by then it has opened its output.
+    None when this system does not show what a process waits in."""
     import fcntl
     import termios
+    import platform
+    read_call = {"x86_64": "0", "aarch64": "63"}.get(platform.machine())
     deadline = time.time() + timeout
     while time.time() < deadline:
         left = bytearray(4)
         fcntl.ioctl(pipe, termios.FIONREAD, left)
         try:
+            if read_call is None:
+                raise OSError("no number known for read here")
             call = pathlib.Path("/proc/%d/syscall" % p.pid).read_text().split()
+            reading = call[:2] == [read_call, "0x0"]  # read(0, ...)
         except OSError:
-            call = []
-        if int.from_bytes(left, sys.byteorder) == 0 and call[:2] == ["0", "0x0"]:
+            try:
+                reading = pathlib.Path("/proc/%d/wchan" % p.pid).read_text().endswith("pipe_read")
+            except OSError:
+                return None
+        if int.from_bytes(left, sys.byteorder) == 0 and reading:
             return True
         time.sleep(0.01)
     return False
@@ -851,7 +860,14 @@ class OutputUnderFaults(Scratch):
                              stdin=subprocess.PIPE, stderr=subprocess.PIPE)
         p.stdin.write(b"attacker data\n")
         p.stdin.flush()
-        self.assertTrue(blocked_reading_stdin(p, p.stdin))
+        waiting = blocked_reading_stdin(p, p.stdin)
+        if waiting is None:
+            p.kill()
+            p.wait()
+            p.stdin.close()
+            p.stderr.close()
+            self.skipTest("this system does not show what a process waits in")
+        self.assertTrue(waiting)
         os.rename(a / "d", a / "d.old")
         os.symlink("victim", a / "d")
         p.stdin.close()

@@ -44,27 +44,48 @@ bool choose_module_dir(const options &opt) {
     return true;
 }
 
-int print_encoding(unsigned count, const char *const *names, void *) {
-    printf("  %s", names[0]);
-    for (unsigned i = 1; i < count; ++i)
-        printf(" %s", names[i]);
+// The library calls these: nothing may be thrown through it, so running out
+// of memory stops the listing and is thrown again once it has returned.
+// Names come from the module folder's files.
+int print_encoding(unsigned count, const char *const *names, void *out_of_memory) {
+    try {
+        printf("  %s", printable(names[0]).c_str());
+        for (unsigned i = 1; i < count; ++i)
+            printf(" %s", printable(names[i]).c_str());
+    } catch (const std::bad_alloc &) {
+        *static_cast<bool *>(out_of_memory) = true;
+        return 1;
+    }
     printf("\n");
     return 0;
 }
 
-int print_conversion(const char *from, const char *to, int chained, void *) {
-    printf("  %s -> %s%s\n", from, to, chained ? " (through UCS-4BE)" : "");
+int print_conversion(const char *from, const char *to, int chained, void *out_of_memory) {
+    try {
+        printf("  %s -> %s%s\n", printable(from).c_str(), printable(to).c_str(),
+               chained ? " (through UCS-4BE)" : "");
+    } catch (const std::bad_alloc &) {
+        *static_cast<bool *>(out_of_memory) = true;
+        return 1;
+    }
     return 0;
 }
 
 int list_conversions() {
+    bool out_of_memory = false;
     printf("encodings (the name, then the other names it goes by):\n");
-    if (icv_list_encodings(print_encoding, nullptr) != 0) {
+    int listed = icv_list_encodings(print_encoding, &out_of_memory);
+    if (out_of_memory)
+        throw std::bad_alloc();
+    if (listed != 0) {
         fprintf(stderr, "icvconv: %s\n", printable(icv_last_error()).c_str());
         return EXIT_TROUBLE;
     }
     printf("conversions:\n");
-    if (icv_list_conversions(print_conversion, nullptr) != 0) {
+    listed = icv_list_conversions(print_conversion, &out_of_memory);
+    if (out_of_memory)
+        throw std::bad_alloc();
+    if (listed != 0) {
         fprintf(stderr, "icvconv: %s\n", printable(icv_last_error()).c_str());
         return EXIT_TROUBLE;
     }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "conversion.h"
 #include "converter.h"
 #include "detect.h"
 #include "icv.h"
@@ -78,7 +79,7 @@ int list_conversions() {
     if (out_of_memory)
         throw std::bad_alloc();
     if (listed != 0) {
-        fprintf(stderr, "icvconv: %s\n", printable(icv_last_error()).c_str());
+        fprintf(stderr, "icvconv: %s\n", printable(library_error()).c_str());
         return EXIT_TROUBLE;
     }
     printf("conversions:\n");
@@ -86,7 +87,7 @@ int list_conversions() {
     if (out_of_memory)
         throw std::bad_alloc();
     if (listed != 0) {
-        fprintf(stderr, "icvconv: %s\n", printable(icv_last_error()).c_str());
+        fprintf(stderr, "icvconv: %s\n", printable(library_error()).c_str());
         return EXIT_TROUBLE;
     }
     return EXIT_CLEAN;

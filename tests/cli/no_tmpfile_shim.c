@@ -12,7 +12,10 @@
  *                             rename, renameat and renameat2) is appended to
  *                             FILE;
  *   ICV_SHIM_KILL=CALL        the process is killed (SIGKILL) as it calls
- *                             linkat or renameat (any of the three). */
+ *                             linkat or renameat (any of the three);
+ *   ICV_SHIM_FAIL_ALLOC=N     the Nth malloc, calloc or realloc of the process
+ *                             fails with ENOMEM, and the file ICV_SHIM_FIRED
+ *                             is made when it does (glibc only). */
 #undef _FORTIFY_SOURCE
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -24,6 +27,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 /* The next definition of `name`, as `var` of the function pointer type `type`. */
@@ -196,3 +200,34 @@ int rename(const char *oldpath, const char *newpath) {
     REAL(real, rename_fn *, "rename");
     return real(oldpath, newpath);
 }
+
+/* glibc's own allocator, reached without dlsym (which allocates). */
+extern void *__libc_malloc(size_t);
+extern void *__libc_calloc(size_t, size_t);
+extern void *__libc_realloc(void *, size_t);
+
+static int allocation_fails(void) {
+    static long nth = -1, calls;
+    if (nth < 0) {
+        const char *n = getenv("ICV_SHIM_FAIL_ALLOC");
+        nth = n ? atol(n) : 0;
+    }
+    if (nth == 0 || ++calls != nth)
+        return 0;
+    const char *fired = getenv("ICV_SHIM_FIRED");
+    if (fired) { /* the system call itself: open() may allocate */
+        long fd = syscall(SYS_openat, AT_FDCWD, fired, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            close((int)fd);
+    }
+    errno = ENOMEM;
+    return 1;
+}
+
+void *malloc(size_t n) { return allocation_fails() ? NULL : __libc_malloc(n); }
+
+void *calloc(size_t count, size_t n) {
+    return allocation_fails() ? NULL : __libc_calloc(count, n);
+}
+
+void *realloc(void *p, size_t n) { return allocation_fails() ? NULL : __libc_realloc(p, n); }

@@ -11,6 +11,7 @@ import pwd
 import random
 import re
 import resource
+import shutil
 import signal
 import socket
 import stat
@@ -1043,6 +1044,56 @@ class OutOfMemory(Scratch):
                 for n in ("out", "hard", "other"):
                     self.assertEqual((d / n).read_bytes(), b"old")
                 self.assertEqual(sorted(os.listdir(d)), ["hard", "other", "out"])
+
+
+    def test_every_allocation_failing_in_turn(self):
+        # The first, second, ... allocation of the process made to fail, until
+        # a run gets through without one failing.  A run that cannot do
+        # without the memory says why in one line with status 2 and leaves
+        # FILE as it was; one that can (the dynamic loader, the C++ runtime's
+        # reserve, a name looked up again) ends as if nothing had happened.
+        if sanitized():
+            self.skipTest("a sanitized build has its own allocator")
+        self.file("bad", b"A\xb0\x41\xb0\xa1")
+        for name, args, stdin, status, output in [
+                ("a file", ["-o", "out", "sample"], b"", 0, CONVERTED),
+                ("standard input", ["-o", "out"], SAMPLE, 0, CONVERTED),
+                ("dropping, with positions", ["-c", "-s", "-o", "out", "bad"], b"", 1,
+                 ucs4("A가")),
+                ("written in place", ["-o", "hard", "sample"], b"", 0, CONVERTED)]:
+            with self.subTest(name):
+                fired = self.path / "fired"
+                outcomes = set()
+                for n in range(1, 5000):
+                    d = self.folder()
+                    for f in ("sample", "bad"):
+                        os.link(self.path / f, d / f)
+                    (d / "out").write_bytes(b"old")
+                    (d / "hard").write_bytes(b"old")
+                    os.link(d / "hard", d / "other")
+                    target = d / args[args.index("-o") + 1]
+                    p = subprocess.run([ICVCONV] + CONVERT + args, cwd=d, input=stdin,
+                                       capture_output=True, timeout=30,
+                                       env=injecting(FAIL_ALLOC=n, FIRED=fired))
+                    if not fired.exists():
+                        self.assertEqual((p.returncode, p.stderr), (status, b""))
+                        break
+                    fired.unlink()
+                    err = p.stderr.decode()
+                    what = "allocation %d: status %d, %r" % (n, p.returncode, err)
+                    self.assertIn(p.returncode, (status, 2), what)
+                    if p.returncode == 2:
+                        self.assertRegex(err, r"^icvconv: [^\n]*\w[^\n]*\n$", what)
+                        self.assertEqual(target.read_bytes(), b"old", what)
+                        outcomes.add(err.split(":")[1])
+                    else:
+                        self.assertEqual(err, "", what)
+                        self.assertEqual(target.read_bytes(), output, what)
+                    self.assertEqual(leftovers(d), [], what)
+                    shutil.rmtree(d)
+                else:
+                    self.fail("more allocations than expected")
+                self.assertIn(" out of memory\n", outcomes)
 
 
 class EchoedNames(Tmp):

@@ -636,8 +636,9 @@ std::string converter::summary() const {
         s += "icvconv: " + plural(illegal_, "illegal sequence ", "illegal sequences ") +
              illegal_verb(illegal_policy_, !fffd_.empty()) + ", first at " + first_bad_ + "\n";
     if (nonid_ > 0 && !opt_.check)
-        s += "icvconv: " + plural(nonid_, "character", "characters") + " not in " + printable(to_name_) +
-             " " + nonid_verb(nonid_policy_) + ", first at " + first_nonid_ + "\n";
+        s += "icvconv: " + plural(nonid_, "character", "characters") + " not in " +
+             printable(to_name_) + " " + nonid_verb(nonid_policy_) + ", first at " + first_nonid_ +
+             "\n";
     if (looks_like_cp949_)
         s += "icvconv: the input looks like CP949; try -f CP949\n";
     return s;

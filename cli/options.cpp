@@ -221,7 +221,8 @@ parse_result parse_options(int argc, char **argv, options &opt) {
             } else {
                 std::string name = long_name(arg);
                 fprintf(stderr, "icvconv: %s option %s\n",
-                        prefix_matches(name) > 1 ? "ambiguous" : "unknown", printable(name).c_str());
+                        prefix_matches(name) > 1 ? "ambiguous" : "unknown",
+                        printable(name).c_str());
             }
             return parse_result::usage_error;
         }

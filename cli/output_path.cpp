@@ -54,7 +54,8 @@ std::string folder_of(const std::string &path) {
 bool resolve_output_path(const std::string &name, output_path &out, std::string &error) {
     int dir = open_folder(AT_FDCWD, folder_of(name));
     if (dir < 0) {
-        error = name + (errno == ENOENT ? ": cannot create: " : ": cannot write: ") + strerror(errno);
+        error =
+            name + (errno == ENOENT ? ": cannot create: " : ": cannot write: ") + strerror(errno);
         return false;
     }
     std::string base = base_of(name);

@@ -261,7 +261,7 @@ bool output_sink::write_in_place() {
     bool back = put_back(old.fd(), old_size);
     errno = err;
     return fail(back ? "write error, left as it was"
-                     : "write error, and the old content could not be put back: the file is damaged");
+                     : "write error, and putting the old content back failed: the file is damaged");
 }
 
 bool output_sink::finish(bool keep, std::string &error) {

@@ -1107,7 +1107,8 @@ class EchoedNames(Tmp):
         shown = "\\x1B]0;x\\x07"
         for args, stream, expected in [
                 (["-f", esc, "-t", "UTF-8", "in"], "err", shown),
-                (CONVERT + ["no" + esc], "err", "icvconv: no%s: No such file or directory\n" % shown),
+                (CONVERT + ["no" + esc], "err",
+                 "icvconv: no%s: No such file or directory\n" % shown),
                 (CONVERT + ["-o", "no\n" + esc + "/out", "in"], "err",
                  "icvconv: no\\x0A%s/out: cannot create: No such file or directory\n" % shown),
                 (CONVERT + ["--illegal=" + esc, "in"], "err", "not '%s'\n" % shown),

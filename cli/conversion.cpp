@@ -1,6 +1,13 @@
 #include "conversion.h"
 
 #include <errno.h>
+#include <string.h>
+
+std::string library_error() {
+    int err = errno;
+    const char *why = icv_last_error();
+    return *why ? why : strerror(err);
+}
 
 conversion::~conversion() { close(); }
 
@@ -8,7 +15,7 @@ bool conversion::open(const std::string &to, const std::string &from, std::strin
     close();
     icv_t cd = icv_open(to.c_str(), from.c_str());
     if (cd == (icv_t)-1) {
-        error = icv_last_error();
+        error = library_error();
         return false;
     }
     cd_ = cd;

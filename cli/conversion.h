@@ -9,6 +9,10 @@
 
 #include "icv.h"
 
+// The library's reason for its last failure; where it could not even say
+// (no memory for the words), errno's.
+std::string library_error();
+
 class conversion {
 public:
     conversion() = default;

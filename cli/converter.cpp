@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "icv_flags.h"
+#include "printable.h"
 
 namespace {
 
@@ -261,7 +262,7 @@ void converter::say_nonid(const position &at, uint32_t code) {
         sink_->flush();
     message_ = "icvconv: ";
     at.append_to(message_, *name_);
-    message_ += ": " + code_name(code) + " cannot be written in " + to_name_ + "\n";
+    message_ += ": " + code_name(code) + " cannot be written in " + printable(to_name_) + "\n";
     fwrite(message_.data(), 1, message_.size(), messages_);
 }
 
@@ -488,7 +489,7 @@ bool converter::is_escape_at(uint64_t off) {
             return false;
     }
     bool illegal = escape_codes_[0] == 'I';
-    std::string meant = illegal ? "illegal input" : "a character " + to_name_ + " lacks";
+    std::string meant = illegal ? "illegal input" : "a character " + printable(to_name_) + " lacks";
     progress_.finish();
     fprintf(messages_,
             "icvconv: %s: the input already holds text that looks like a hex escape; "
@@ -635,8 +636,9 @@ std::string converter::summary() const {
         s += "icvconv: " + plural(illegal_, "illegal sequence ", "illegal sequences ") +
              illegal_verb(illegal_policy_, !fffd_.empty()) + ", first at " + first_bad_ + "\n";
     if (nonid_ > 0 && !opt_.check)
-        s += "icvconv: " + plural(nonid_, "character", "characters") + " not in " + to_name_ +
-             " " + nonid_verb(nonid_policy_) + ", first at " + first_nonid_ + "\n";
+        s += "icvconv: " + plural(nonid_, "character", "characters") + " not in " +
+             printable(to_name_) + " " + nonid_verb(nonid_policy_) + ", first at " + first_nonid_ +
+             "\n";
     if (looks_like_cp949_)
         s += "icvconv: the input looks like CP949; try -f CP949\n";
     return s;

@@ -11,6 +11,7 @@
 #include "conversion.h"
 #include "icv_flags.h"
 #include "position.h"
+#include "printable.h"
 
 namespace {
 
@@ -70,8 +71,9 @@ void read_block(candidate &c, const unsigned char *p, size_t n, std::vector<char
 }
 
 // 0 recognised, 1 not, 2 unreadable.
-int detect_one(const std::string &file, FILE *out) {
-    int fd = file == "-" ? STDIN_FILENO : open(file.c_str(), O_RDONLY | O_CLOEXEC);
+int detect_one(const std::string &path, FILE *out) {
+    const std::string file = printable(path); // as every line shows it
+    int fd = path == "-" ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         fprintf(stderr, "icvconv: %s: %s\n", file.c_str(), strerror(errno));
         return 2;

@@ -9,14 +9,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
+#include "conversion.h"
 #include "converter.h"
 #include "detect.h"
 #include "icv.h"
 #include "options.h"
 #include "output_sink.h"
+#include "printable.h"
 
 namespace {
 
@@ -30,7 +33,9 @@ bool choose_module_dir(const options &opt) {
         // A set-user-ID program keeps the library's folder (EPERM).
         if (icv_set_module_dir(opt.module_dir.c_str()) == 0 || errno == EPERM)
             return true;
-        fprintf(stderr, "icvconv: --module-dir %s: %s\n", opt.module_dir.c_str(), strerror(errno));
+        int err = errno;
+        fprintf(stderr, "icvconv: --module-dir %s: %s\n", printable(opt.module_dir).c_str(),
+                strerror(err));
         return false;
     }
     const char *current = secure_getenv("ICV_MODULE_PATH");
@@ -40,28 +45,49 @@ bool choose_module_dir(const options &opt) {
     return true;
 }
 
-int print_encoding(unsigned count, const char *const *names, void *) {
-    printf("  %s", names[0]);
-    for (unsigned i = 1; i < count; ++i)
-        printf(" %s", names[i]);
+// The library calls these: nothing may be thrown through it, so running out
+// of memory stops the listing and is thrown again once it has returned.
+// Names come from the module folder's files.
+int print_encoding(unsigned count, const char *const *names, void *out_of_memory) {
+    try {
+        printf("  %s", printable(names[0]).c_str());
+        for (unsigned i = 1; i < count; ++i)
+            printf(" %s", printable(names[i]).c_str());
+    } catch (const std::bad_alloc &) {
+        *static_cast<bool *>(out_of_memory) = true;
+        return 1;
+    }
     printf("\n");
     return 0;
 }
 
-int print_conversion(const char *from, const char *to, int chained, void *) {
-    printf("  %s -> %s%s\n", from, to, chained ? " (through UCS-4BE)" : "");
+int print_conversion(const char *from, const char *to, int chained, void *out_of_memory) {
+    try {
+        printf("  %s -> %s%s\n", printable(from).c_str(), printable(to).c_str(),
+               chained ? " (through UCS-4BE)" : "");
+    } catch (const std::bad_alloc &) {
+        *static_cast<bool *>(out_of_memory) = true;
+        return 1;
+    }
     return 0;
 }
 
 int list_conversions() {
+    bool out_of_memory = false;
     printf("encodings (the name, then the other names it goes by):\n");
-    if (icv_list_encodings(print_encoding, nullptr) != 0) {
-        fprintf(stderr, "icvconv: %s\n", icv_last_error());
+    int listed = icv_list_encodings(print_encoding, &out_of_memory);
+    if (out_of_memory)
+        throw std::bad_alloc();
+    if (listed != 0) {
+        fprintf(stderr, "icvconv: %s\n", printable(library_error()).c_str());
         return EXIT_TROUBLE;
     }
     printf("conversions:\n");
-    if (icv_list_conversions(print_conversion, nullptr) != 0) {
-        fprintf(stderr, "icvconv: %s\n", icv_last_error());
+    listed = icv_list_conversions(print_conversion, &out_of_memory);
+    if (out_of_memory)
+        throw std::bad_alloc();
+    if (listed != 0) {
+        fprintf(stderr, "icvconv: %s\n", printable(library_error()).c_str());
         return EXIT_TROUBLE;
     }
     return EXIT_CLEAN;
@@ -81,12 +107,21 @@ void end_by_broken_pipe() {
 
 struct input {
     int fd;
-    std::string name;
+    std::string name; // as messages show it
 };
 
-} // namespace
+// A descriptor 0, 1 or 2 closed at the start would be the number of the
+// first file opened, and the output or the messages would go into it.
+void open_missing_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        if (open("/dev/null", O_RDWR) != fd) // the lowest free number
+            _exit(EXIT_TROUBLE);
+    }
+}
 
-int main(int argc, char **argv) {
+int run(int argc, char **argv) {
     options opt;
     switch (parse_options(argc, argv, opt)) {
     case parse_result::exit_ok:
@@ -112,7 +147,7 @@ int main(int argc, char **argv) {
     converter conv(opt, opt.check ? nullptr : &sink);
     std::string error;
     if (!conv.open(error)) {
-        fprintf(stderr, "icvconv: %s\n", error.c_str());
+        fprintf(stderr, "icvconv: %s\n", printable(error).c_str());
         return EXIT_TROUBLE;
     }
     // Every input must be readable before anything is written.
@@ -124,10 +159,11 @@ int main(int argc, char **argv) {
         }
         int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
-            fprintf(stderr, "icvconv: %s: %s\n", name.c_str(), strerror(errno));
+            int err = errno;
+            fprintf(stderr, "icvconv: %s: %s\n", printable(name).c_str(), strerror(err));
             return EXIT_TROUBLE;
         }
-        inputs.push_back({fd, name});
+        inputs.push_back({fd, printable(name)});
     }
 
     // A closed pipe and a file-size limit come back as write errors, so the
@@ -135,7 +171,7 @@ int main(int argc, char **argv) {
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);
     if (!opt.check && !sink.open(opt.output, error)) {
-        fprintf(stderr, "icvconv: %s\n", error.c_str());
+        fprintf(stderr, "icvconv: %s\n", printable(error).c_str());
         return EXIT_TROUBLE;
     }
     // As `icvconv f >> f` would read its own output without end.
@@ -177,7 +213,7 @@ int main(int argc, char **argv) {
         if (conv.nonid_count() > 0)
             line += ", " + std::to_string(conv.nonid_count()) +
                     (conv.nonid_count() == 1 ? " character" : " characters") + " not in " +
-                    conv.target_name();
+                    printable(conv.target_name());
         fprintf(stderr, "%s\n%s", line.c_str(), conv.summary().c_str());
         return status;
     }
@@ -187,8 +223,22 @@ int main(int argc, char **argv) {
     if (!sink.finish(complete, error)) {
         if (sink.broken_pipe())
             end_by_broken_pipe();
-        fprintf(stderr, "icvconv: %s\n", error.c_str());
+        fprintf(stderr, "icvconv: %s\n", printable(error).c_str());
         return EXIT_TROUBLE;
     }
     return status;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    open_missing_standard_descriptors();
+    // Out of memory anywhere: the message and status 2.  Unwinding closes
+    // the output without putting it in place, so -o FILE stays as it was.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc &) {
+        fputs("icvconv: out of memory\n", stderr);
+        return EXIT_TROUBLE;
+    }
 }

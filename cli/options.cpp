@@ -6,6 +6,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "printable.h"
+
 namespace {
 
 const char HELP[] =
@@ -61,7 +63,8 @@ bool set_policy(const char *option, const char *value, const char *const (&names
     std::string all;
     for (size_t i = 0; i < N; ++i)
         all += std::string(i == 0 ? "" : i + 1 == N ? " or " : ", ") + names[i];
-    fprintf(stderr, "icvconv: --%s takes %s, not '%s'\n", option, all.c_str(), value);
+    fprintf(stderr, "icvconv: --%s takes %s, not '%s'\n", option, all.c_str(),
+            printable(value).c_str());
     return false;
 }
 
@@ -198,7 +201,7 @@ parse_result parse_options(int argc, char **argv, options &opt) {
             const char *arg = argv[optind - 1];
             std::string name = strncmp(arg, "--", 2) == 0 ? long_name(arg)
                                                            : std::string("-") + (char)optopt;
-            fprintf(stderr, "icvconv: option %s needs a value\n", name.c_str());
+            fprintf(stderr, "icvconv: option %s needs a value\n", printable(name).c_str());
             return parse_result::usage_error;
         }
         default: {
@@ -210,13 +213,16 @@ parse_result parse_options(int argc, char **argv, options &opt) {
             }
             const char *arg = argv[optind - 1];
             if (optopt != 0 && strncmp(arg, "--", 2) == 0) {
-                fprintf(stderr, "icvconv: option %s takes no value\n", long_name(arg).c_str());
+                fprintf(stderr, "icvconv: option %s takes no value\n",
+                        printable(long_name(arg)).c_str());
             } else if (optopt != 0) {
-                fprintf(stderr, "icvconv: unknown option -%c\n", optopt);
+                fprintf(stderr, "icvconv: unknown option -%s\n",
+                        printable(std::string(1, (char)optopt)).c_str());
             } else {
                 std::string name = long_name(arg);
                 fprintf(stderr, "icvconv: %s option %s\n",
-                        prefix_matches(name) > 1 ? "ambiguous" : "unknown", name.c_str());
+                        prefix_matches(name) > 1 ? "ambiguous" : "unknown",
+                        printable(name).c_str());
             }
             return parse_result::usage_error;
         }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "output_path.h"
+#include "printable.h"
 
 namespace {
 
@@ -20,10 +21,11 @@ bool folder_refuses(int err) {
 }
 
 // A redirect cannot open a socket; icvconv connects to it, which is what
-// writing to it means.
-int connect_socket(const std::string &path) {
+// writing to it means.  It is reached through its folder's descriptor.
+int connect_socket(int dir, const std::string &base) {
     sockaddr_un addr = {};
     addr.sun_family = AF_UNIX;
+    std::string path = "/proc/self/fd/" + std::to_string(dir) + "/" + base;
     if (path.size() >= sizeof addr.sun_path) {
         errno = ENAMETOOLONG;
         return -1;
@@ -37,6 +39,16 @@ int connect_socket(const std::string &path) {
         return -1;
     }
     return fd;
+}
+
+// Makes a new name in the folder last through a power cut, where the folder
+// can be opened for that.
+void sync_folder(int dir) {
+    int fd = openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
 }
 
 std::string failure(const std::string &name, const std::string &what) {
@@ -55,7 +67,7 @@ void output_sink::use_fd(int fd, const std::string &name) {
 bool output_sink::open(const std::string &path, std::string &error) {
     if (path.empty())
         return true;
-    name_ = path;
+    name_ = printable(path);
     output_path where;
     if (!resolve_output_path(path, where, error))
         return false;
@@ -64,31 +76,34 @@ bool output_sink::open(const std::string &path, std::string &error) {
         int flags = fd_ >= 0 ? fcntl(fd_, F_GETFL) : -1;
         if (fd_ < 0 || (flags & O_ACCMODE) == O_RDONLY) {
             errno = EBADF;
-            error = failure(path, "cannot write");
+            error = failure(name_, "cannot write");
             return false;
         }
         own_fd_ = true;
         return true;
     }
-    path_ = where.path;
-    int fd = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    dir_ = where.dir;
+    base_ = where.base;
+    const char *base = base_.c_str();
+    int fd = openat(dir_, base, O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
     struct stat sb;
-    if (fd < 0 && errno == ENXIO && stat(path_.c_str(), &sb) == 0 && S_ISSOCK(sb.st_mode))
-        fd = connect_socket(path_);
+    if (fd < 0 && errno == ENXIO && fstatat(dir_, base, &sb, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISSOCK(sb.st_mode))
+        fd = connect_socket(dir_, base_);
     if (fd >= 0) {
         fstat(fd, &sb);
         return open_existing(fd, sb, error);
     }
     if (errno != ENOENT) {
-        error = failure(path, "cannot write");
+        error = failure(name_, "cannot write");
         return false;
     }
     // A new file, with the mode a redirect gives it.
     mode_t mask = umask(0);
     umask(mask);
     new_mode_ = 0666 & ~mask;
-    if (!temp_.create_in(folder_of(path_), 0666)) {
-        error = failure(path, "cannot create");
+    if (!temp_.create_in(dir_, 0666)) {
+        error = failure(name_, "cannot create");
         return false;
     }
     way_ = way::replace;
@@ -104,14 +119,21 @@ bool output_sink::open_existing(int fd, const struct stat &sb, std::string &erro
     }
     target_fd_ = fd;
     target_ = sb;
-    std::string folder = folder_of(path_);
+    // To keep a copy of the old content should FILE be written in place.
+    reader_fd_ = openat(dir_, base_.c_str(), O_RDONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat rb;
+    if (reader_fd_ >= 0 && (fstat(reader_fd_, &rb) != 0 || rb.st_dev != sb.st_dev ||
+                            rb.st_ino != sb.st_ino)) {
+        close(reader_fd_);
+        reader_fd_ = -1;
+    }
     // More than one name: only writing into the file itself keeps them all.
-    if (sb.st_nlink == 1 && temp_.create_in(folder, 0600)) {
+    if (sb.st_nlink == 1 && temp_.create_in(dir_, 0600)) {
         way_ = way::replace;
     } else if (sb.st_nlink == 1 && !folder_refuses(errno)) {
         error = failure(name_, "cannot create a temporary file beside it");
         return false;
-    } else if (temp_.create_hold(folder)) {
+    } else if (temp_.create_hold(dir_)) {
         way_ = way::in_place;
     } else {
         error = failure(name_, "nowhere to hold the output until the run succeeds");
@@ -186,11 +208,15 @@ bool output_sink::replace_file() {
     } else if (temp_.named() && fchmod(fd, new_mode_) != 0) {
         return fail("cannot set the mode");
     }
+    // The data is on the disk before its name is: a power cut leaves the
+    // old file or the whole new one.
     if (fsync(fd) != 0)
         return fail("write error");
     signals_held held;
-    if (temp_.put_in_place(path_))
+    if (temp_.put_in_place(base_, target_fd_ < 0)) {
+        sync_folder(dir_);
         return true;
+    }
     // A file that cannot be renamed over (a mount point, a sticky folder)
     // can still be written.
     if (target_fd_ >= 0 && (errno == EBUSY || errno == EPERM || errno == EACCES))
@@ -198,27 +224,44 @@ bool output_sink::replace_file() {
     return fail("cannot replace it");
 }
 
+// Writes the `size` bytes of `old` back into FILE, as it was.
+bool output_sink::put_back(int old, uint64_t size) {
+    return copy_data(old, target_fd_, size) && ftruncate(target_fd_, (off_t)size) == 0 &&
+           ((target_.st_mode & (S_ISUID | S_ISGID)) == 0 ||
+            fchmod(target_fd_, target_.st_mode & 07777) == 0) &&
+           fsync(target_fd_) == 0;
+}
+
 // The held output is copied over FILE.  Room for it is reserved first, so
-// that a full disk leaves FILE as it was rather than half written.
+// that a full disk leaves FILE as it was rather than half written, and a
+// copy of the old content is kept, to be put back if writing fails anyway.
 bool output_sink::write_in_place() {
     way_ = way::in_place;
     int from = temp_.fd();
-    struct stat held;
-    if (fstat(from, &held) != 0)
+    struct stat held, now;
+    if (fstat(from, &held) != 0 || fstat(target_fd_, &now) != 0)
         return fail("write error");
-    uint64_t size = (uint64_t)held.st_size;
+    uint64_t size = (uint64_t)held.st_size, old_size = (uint64_t)now.st_size;
+    temp_file old;
+    if (reader_fd_ < 0)
+        errno = EACCES;
+    if (reader_fd_ < 0 || !old.create_hold(dir_) || !copy_data(reader_fd_, old.fd(), old_size))
+        return fail("cannot keep a copy of the old content to write over it, left as it was");
     signals_held hold;
     if (size > 0 && fallocate(target_fd_, FALLOC_FL_KEEP_SIZE, 0, (off_t)size) != 0 &&
         errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL)
         return fail("no room for the output, left as it was");
-    if (!copy_data(from, target_fd_, size) || ftruncate(target_fd_, (off_t)size) != 0)
-        return fail("write error, the file is incomplete");
+    bool written = copy_data(from, target_fd_, size) && ftruncate(target_fd_, (off_t)size) == 0;
     // New content does not inherit the power to run as someone else.
-    if (target_.st_mode & (S_ISUID | S_ISGID))
+    if (written && (target_.st_mode & (S_ISUID | S_ISGID)))
         fchmod(target_fd_, target_.st_mode & 01777);
-    if (fsync(target_fd_) != 0)
-        return fail("write error");
-    return true;
+    if (written && fsync(target_fd_) == 0)
+        return true;
+    int err = errno;
+    bool back = put_back(old.fd(), old_size);
+    errno = err;
+    return fail(back ? "write error, left as it was"
+                     : "write error, and putting the old content back failed: the file is damaged");
 }
 
 bool output_sink::finish(bool keep, std::string &error) {
@@ -234,15 +277,33 @@ bool output_sink::finish(bool keep, std::string &error) {
     temp_.discard();
     if (target_fd_ >= 0 && close(target_fd_) != 0 && keep && way_ == way::in_place)
         fail("write error");
+    target_fd_ = -1;
     if (own_fd_ && close(fd_) != 0 && keep)
         fail("write error");
-    target_fd_ = -1;
     own_fd_ = false;
+    close_all();
     error = error_;
     return failure_ == 0;
 }
 
+void output_sink::close_all() {
+    for (int *fd : {&target_fd_, &reader_fd_, &dir_})
+        if (*fd >= 0)
+            close(*fd);
+    target_fd_ = reader_fd_ = dir_ = -1;
+    if (own_fd_)
+        close(fd_);
+    own_fd_ = false;
+}
+
+// Unwinding from an allocation failure ends here too: whatever fails now,
+// the output is not put in place.
 output_sink::~output_sink() {
-    std::string ignored;
-    finish(false, ignored);
+    try {
+        std::string ignored;
+        finish(false, ignored);
+    } catch (...) {
+        temp_.discard();
+        close_all();
+    }
 }

@@ -13,7 +13,9 @@
 // it once the run succeeded, with FILE's owner, group and mode (without
 // set-user-ID and set-group-ID).  When FILE has other hard links, when its
 // owner cannot be given to a new file or when its folder cannot take one,
-// the output is held aside and then written into FILE itself.
+// the output is held aside and then written into FILE itself, with a copy
+// of the old content kept to be put back if that writing fails.  FILE's
+// folder is the one it was in at the start, held open, wherever it moves.
 
 #include <stddef.h>
 #include <sys/stat.h>
@@ -52,15 +54,20 @@ private:
     bool open_existing(int fd, const struct stat &sb, std::string &error);
     bool replace_file();
     bool write_in_place();
+    bool put_back(int old, uint64_t size);
+    void close_all();
 
     way way_ = way::direct;
     int fd_ = 1;             // where write_out writes
     bool own_fd_ = false;    // fd_ is closed at the end
     int target_fd_ = -1;     // FILE, opened for writing, when it exists
+    int reader_fd_ = -1;     // and for reading, where it may be read
+    int dir_ = -1;           // FILE's folder
+    std::string base_;       // FILE's name there
     struct stat target_ = {}; // FILE as it was at the start
     mode_t new_mode_ = 0;    // the mode of FILE if it is created
     temp_file temp_;
-    std::string name_ = "standard output", path_;
+    std::string name_ = "standard output"; // for messages
     std::vector<char> buf_;
     size_t used_ = 0;
     int failure_ = 0; // errno of the first failure

@@ -3,6 +3,7 @@
 
 usage: test_icvconv.py ICVCONV SOURCE_DIR NO_TMPFILE_SHIM [unittest arguments]
 """
+import errno
 import hashlib
 import os
 import pathlib
@@ -10,6 +11,7 @@ import pwd
 import random
 import re
 import resource
+import shutil
 import signal
 import socket
 import stat
@@ -798,6 +800,337 @@ class InputIsOutput(Scratch):
         os.link(d / "h", d / "i")
         self.assertEqual(run(CONVERT + ["-o", "h", "i"], cwd=d), (0, b"", ""))
         self.assertEqual([(d / n).read_bytes() for n in "hi"], [CONVERTED] * 2)
+
+
+def blocked_reading_stdin(p, pipe, timeout=10):
+    """Waits until `p` has read everything written to `pipe` and waits in a
+    read of its standard input for more: by then it has opened its output.
+    None when this system does not show what a process waits in."""
+    import fcntl
+    import termios
+    import platform
+    read_call = {"x86_64": "0", "aarch64": "63"}.get(platform.machine())
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        left = bytearray(4)
+        fcntl.ioctl(pipe, termios.FIONREAD, left)
+        try:
+            if read_call is None:
+                raise OSError("no number known for read here")
+            call = pathlib.Path("/proc/%d/syscall" % p.pid).read_text().split()
+            reading = call[:2] == [read_call, "0x0"]  # read(0, ...)
+        except OSError:
+            try:
+                reading = pathlib.Path("/proc/%d/wchan" % p.pid).read_text().endswith("pipe_read")
+            except OSError:
+                return None
+        if int.from_bytes(left, sys.byteorder) == 0 and reading:
+            return True
+        time.sleep(0.01)
+    return False
+
+
+def injecting(**settings):
+    """The shim's environment with ICV_SHIM_<NAME>=value for each setting."""
+    env = shim()
+    env.update({"ICV_SHIM_" + k: str(v) for k, v in settings.items()})
+    return env
+
+
+class OutputUnderFaults(Scratch):
+    """-o FILE when the folder is swapped mid-run, when writing in place
+    fails, when the process is killed between two steps, and that the data
+    is synced before it takes FILE's name."""
+
+    def test_folder_swapped_for_a_link_mid_run(self):
+        # As root, into a folder another user owns: that user swaps the
+        # folder for a link to one of root's while the run waits for input.
+        # The output still goes into the folder FILE was in at the start.
+        a = self.folder()
+        (a / "d").mkdir()
+        (a / "victim").mkdir()
+        (a / "d" / "t").write_bytes(b"old\n")
+        (a / "victim" / "t").write_bytes(b"secret\n")
+        os.chmod(a / "victim" / "t", 0o600)
+        user = unprivileged() if os.geteuid() == 0 else None
+        if user:
+            for p in (a / "d", a / "d" / "t"):
+                os.chown(p, *user)
+        owner = user or (os.geteuid(), os.getegid())
+        p = subprocess.Popen([ICVCONV, "-f", "EUC-KR", "-t", "UTF-8", "-o", "d/t"], cwd=a,
+                             stdin=subprocess.PIPE, stderr=subprocess.PIPE)
+        p.stdin.write(b"attacker data\n")
+        p.stdin.flush()
+        waiting = blocked_reading_stdin(p, p.stdin)
+        if waiting is None:
+            p.kill()
+            p.wait()
+            p.stdin.close()
+            p.stderr.close()
+            self.skipTest("this system does not show what a process waits in")
+        self.assertTrue(waiting)
+        os.rename(a / "d", a / "d.old")
+        os.symlink("victim", a / "d")
+        p.stdin.close()
+        self.assertEqual((p.wait(10), p.stderr.read()), (0, b""))
+        p.stderr.close()
+        victim = os.stat(a / "victim" / "t")
+        self.assertEqual((a / "victim" / "t").read_bytes(), b"secret\n")
+        self.assertEqual((victim.st_uid, stat.S_IMODE(victim.st_mode)), (os.geteuid(), 0o600))
+        moved = os.stat(a / "d.old" / "t")
+        self.assertEqual((a / "d.old" / "t").read_bytes(), b"attacker data\n")
+        self.assertEqual((moved.st_uid, moved.st_gid), owner)
+        self.assertEqual(leftovers(a), [])
+
+    def test_failed_writing_in_place_puts_the_old_content_back(self):
+        # FILE has a second hard link, so it is written in place: 1 MiB at a
+        # time, 6 MiB of new output over 8 MiB of old content.  Whichever
+        # step fails, FILE and its other name hold the old content.
+        old = random.Random(1).randbytes(1 << 16) * 128
+        source = self.file("big", b"A" * (3 << 19))
+        for call, err, nth in [("pwrite", errno.EIO, 2), ("pwrite", errno.ENOSPC, 3),
+                               ("pwrite", errno.EIO, 6), ("ftruncate", errno.ENOSPC, 1),
+                               ("fsync", errno.EIO, 1)]:
+            with self.subTest(call=call, errno=errno.errorcode[err], nth=nth):
+                d = self.folder()
+                (d / "hard").write_bytes(old)
+                os.link(d / "hard", d / "other")
+                ino = os.stat(d / "hard").st_ino
+                p = subprocess.run([ICVCONV] + CONVERT + ["-o", "hard", source], cwd=d,
+                                   capture_output=True,
+                                   env=injecting(FAIL="%s:%d:%d:%d" % (call, err, nth, ino)))
+                for name in ("hard", "other"):
+                    self.assertSameBytes((d / name).read_bytes(), old)
+                self.assertEqual((p.returncode, p.stderr.decode()),
+                                 (2, "icvconv: hard: write error, left as it was: %s\n"
+                                  % os.strerror(err)))
+                self.assertEqual(sorted(os.listdir(d)), ["hard", "other"])
+        with self.subTest("no fault"):
+            d = self.folder()
+            (d / "hard").write_bytes(old)
+            os.link(d / "hard", d / "other")
+            self.assertEqual(run(CONVERT + ["-o", "hard", source], cwd=d), (0, b"", ""))
+            self.assertSameBytes((d / "other").read_bytes(), ucs4("A" * (3 << 19)))
+
+    def test_unreadable_file_is_not_written_in_place(self):
+        # Without a copy of the old content nothing could be put back.
+        user = unprivileged()
+        if user is None:
+            self.skipTest("no unprivileged user can run icvconv from here")
+        d = self.folder(user)
+        (d / "hard").write_bytes(b"old")
+        os.link(d / "hard", d / "other")
+        os.chmod(d / "hard", 0o200)
+        if os.geteuid() == 0:
+            os.chown(d / "hard", *user)
+        p = subprocess.run([ICVCONV] + CONVERT + ["-o", "hard", self.source], cwd=d,
+                           capture_output=True, preexec_fn=becomes(*user))
+        self.assertEqual((p.returncode, p.stderr.decode()),
+                         (2, "icvconv: hard: cannot keep a copy of the old content to write over "
+                             "it, left as it was: Permission denied\n"))
+        os.chmod(d / "hard", 0o600)
+        self.assertEqual((d / "hard").read_bytes(), b"old")
+
+    def test_killed_as_it_links_or_renames(self):
+        # SIGKILL cannot be held back.  A new FILE is linked straight under
+        # its name, so no other name ever exists; an existing one is
+        # replaced by a rename from a temporary name, and a kill just before
+        # that rename leaves the whole output under that name.
+        for call, exists, status, names in [
+                ("renameat", False, 0, ["out"]),
+                ("linkat", False, -9, []),
+                ("linkat", True, -9, ["out"]),
+                ("renameat", True, -9, ["out", "temporary"])]:
+            with self.subTest(kill_at=call, file_existed=exists):
+                d = self.folder()
+                if exists:
+                    (d / "out").write_bytes(b"old")
+                p = subprocess.run([ICVCONV] + CONVERT + ["-o", "out", self.source], cwd=d,
+                                   capture_output=True, env=injecting(KILL=call),
+                                   preexec_fn=becomes(limits=[(resource.RLIMIT_CORE, 0)]))
+                self.assertEqual(p.returncode, status)
+                left = leftovers(d)
+                self.assertEqual(sorted(os.listdir(d)),
+                                 sorted([n for n in names if n != "temporary"] + left))
+                self.assertEqual(len(left), names.count("temporary"))
+                for name in left:
+                    self.assertEqual((d / name).read_bytes(), CONVERTED)
+                if "out" in names:
+                    self.assertEqual((d / "out").read_bytes(),
+                                     b"old" if exists and status else CONVERTED)
+
+    def test_output_is_synced_before_it_takes_the_name(self):
+        # A power cut after the rename must not find FILE empty: the data is
+        # synced first.  The shim logs each fsync with its inode, and each
+        # link and rename with the name it makes.
+        for how, exists, links, env in [("new, nameless", False, 1, {}),
+                                        ("existing, nameless", True, 1, {}),
+                                        ("existing, named", True, 1, {"NO_TMPFILE": 1}),
+                                        ("new, named", False, 1, {"NO_TMPFILE": 1}),
+                                        ("nameless, not linkable", True, 1, {"NO_LINK": 1}),
+                                        ("written in place", True, 2, {})]:
+            with self.subTest(how):
+                d = self.folder()
+                if exists:
+                    (d / "out").write_bytes(b"old")
+                if links == 2:
+                    os.link(d / "out", d / "other")
+                log = self.path / ("log%d" % self.runs)
+                p = subprocess.run([ICVCONV] + CONVERT + ["-o", "out", self.source], cwd=d,
+                                   capture_output=True, env=injecting(LOG=log, **env))
+                self.assertEqual((p.returncode, p.stderr), (0, b""))
+                self.assertEqual((d / "out").read_bytes(), CONVERTED)
+                lines = log.read_text().splitlines() if log.exists() else []
+                synced = "fsync %d" % os.stat(d / "out").st_ino
+                self.assertIn(synced, lines)
+                named = [i for i, l in enumerate(lines) if l in ("linkat out", "renameat out")]
+                if links == 1:
+                    self.assertEqual(len(named), 1, lines)
+                    self.assertLess(lines.index(synced), named[0], lines)
+                else:
+                    self.assertEqual(named, [])
+
+
+class ClosedDescriptors(Tmp):
+    """Descriptors 0-2 closed at the start are taken by /dev/null, not by
+    the first files icvconv opens."""
+
+    def test_table(self):
+        self.file("in", b"abc\xb0\x41def\n")
+        for name, shell, out_file, status, stdout in [
+                ("2>&-, messages not in -o FILE", '"$@" -c -o out <in 2>&-', b"abcdef\n", 1, b""),
+                (">&-, the input is not the output", '"$@" in >&-', None, 1, b""),
+                ("<&-, standard input is empty", '"$@" -o out <&-', b"", 0, b""),
+                ("all three", '"$@" -c -o out in <&- >&- 2>&-', b"abcdef\n", 1, b"")]:
+            with self.subTest(name):
+                out = self.path / "out"
+                if out.exists():
+                    out.unlink()
+                p = subprocess.run(["sh", "-c", shell, "sh", ICVCONV, "-f", "EUC-KR", "-t",
+                                    "UTF-8"], cwd=self.path, capture_output=True, timeout=30)
+                self.assertEqual(p.returncode, status, p.stderr)
+                self.assertEqual(p.stdout, stdout)
+                self.assertNotIn(b"input file is the output file", p.stderr)
+                if out_file is not None:
+                    self.assertEqual(out.read_bytes(), out_file)
+
+
+def sanitized():
+    """True for a build whose runtime reserves more address space than any
+    small limit allows."""
+    return b"__asan_init" in pathlib.Path(ICVCONV).read_bytes()
+
+
+class OutOfMemory(Scratch):
+    def test_allocation_failure_is_a_message_and_status_2(self):
+        # Standard input is kept for positions, in memory up to 16 MiB:
+        # under a 30 MB address space that cannot be had.
+        if sanitized():
+            self.skipTest("a sanitized build cannot run under a small address-space limit")
+        limit = [(resource.RLIMIT_AS, 30000 << 10)]
+        if subprocess.run([ICVCONV, "--version"], capture_output=True,
+                          preexec_fn=becomes(limits=limit)).returncode != 0:
+            self.skipTest("icvconv cannot start under a 30 MB address space here")
+        for name, args in [("standard output", []), ("-o FILE", ["-o", "out"]),
+                           ("-o FILE with a second link", ["-o", "hard"])]:
+            with self.subTest(name):
+                d = self.folder()
+                (d / "out").write_bytes(b"old")
+                (d / "hard").write_bytes(b"old")
+                os.link(d / "hard", d / "other")
+                p = subprocess.run([ICVCONV] + CONVERT + args, cwd=d, input=b"A" * (20 << 20),
+                                   capture_output=True, preexec_fn=becomes(limits=limit))
+                self.assertEqual((p.returncode, p.stderr), (2, b"icvconv: out of memory\n"))
+                for n in ("out", "hard", "other"):
+                    self.assertEqual((d / n).read_bytes(), b"old")
+                self.assertEqual(sorted(os.listdir(d)), ["hard", "other", "out"])
+
+
+    def test_every_allocation_failing_in_turn(self):
+        # The first, second, ... allocation of the process made to fail, until
+        # a run gets through without one failing.  A run that cannot do
+        # without the memory says why in one line with status 2 and leaves
+        # FILE as it was; one that can (the dynamic loader, the C++ runtime's
+        # reserve, a name looked up again) ends as if nothing had happened.
+        if sanitized():
+            self.skipTest("a sanitized build has its own allocator")
+        self.file("bad", b"A\xb0\x41\xb0\xa1")
+        for name, args, stdin, status, output in [
+                ("a file", ["-o", "out", "sample"], b"", 0, CONVERTED),
+                ("standard input", ["-o", "out"], SAMPLE, 0, CONVERTED),
+                ("dropping, with positions", ["-c", "-s", "-o", "out", "bad"], b"", 1,
+                 ucs4("A가")),
+                ("written in place", ["-o", "hard", "sample"], b"", 0, CONVERTED)]:
+            with self.subTest(name):
+                fired = self.path / "fired"
+                outcomes = set()
+                for n in range(1, 5000):
+                    d = self.folder()
+                    for f in ("sample", "bad"):
+                        os.link(self.path / f, d / f)
+                    (d / "out").write_bytes(b"old")
+                    (d / "hard").write_bytes(b"old")
+                    os.link(d / "hard", d / "other")
+                    target = d / args[args.index("-o") + 1]
+                    p = subprocess.run([ICVCONV] + CONVERT + args, cwd=d, input=stdin,
+                                       capture_output=True, timeout=30,
+                                       env=injecting(FAIL_ALLOC=n, FIRED=fired))
+                    if not fired.exists():
+                        self.assertEqual((p.returncode, p.stderr), (status, b""))
+                        break
+                    fired.unlink()
+                    err = p.stderr.decode()
+                    what = "allocation %d: status %d, %r" % (n, p.returncode, err)
+                    self.assertIn(p.returncode, (status, 2), what)
+                    if p.returncode == 2:
+                        self.assertRegex(err, r"^icvconv: [^\n]*\w[^\n]*\n$", what)
+                        self.assertEqual(target.read_bytes(), b"old", what)
+                        outcomes.add(err.split(":")[1])
+                    else:
+                        self.assertEqual(err, "", what)
+                        self.assertEqual(target.read_bytes(), output, what)
+                    self.assertEqual(leftovers(d), [], what)
+                    shutil.rmtree(d)
+                else:
+                    self.fail("more allocations than expected")
+                self.assertIn(" out of memory\n", outcomes)
+
+
+class EchoedNames(Tmp):
+    """Control bytes of names and other strings the user gave are echoed as
+    \\xHH: a name cannot retitle the terminal or fake a line."""
+
+    def test_table(self):
+        self.file("in", b"A\xb0")
+        self.file("가", b"A")  # a Korean name stays as it is
+        esc = "\x1b]0;x\x07"
+        shown = "\\x1B]0;x\\x07"
+        for args, stream, expected in [
+                (["-f", esc, "-t", "UTF-8", "in"], "err", shown),
+                (CONVERT + ["no" + esc], "err",
+                 "icvconv: no%s: No such file or directory\n" % shown),
+                (CONVERT + ["-o", "no\n" + esc + "/out", "in"], "err",
+                 "icvconv: no\\x0A%s/out: cannot create: No such file or directory\n" % shown),
+                (CONVERT + ["--illegal=" + esc, "in"], "err", "not '%s'\n" % shown),
+                (CONVERT + ["--" + esc, "in"], "err", "icvconv: unknown option --%s\n" % shown),
+                (CONVERT + ["-\x1b", "in"], "err", "icvconv: unknown option -\\x1B\n"),
+                (["--module-dir", "no" + esc] + CONVERT + ["in"], "err",
+                 "no%s: No such file or directory\n" % shown),
+                (CONVERT + ["--detect", "in" + esc], "err",
+                 "icvconv: in%s: No such file or directory\n" % shown),
+                (CONVERT + ["가", "no\x9b"], "err",
+                 "icvconv: no\\xC2\\x9B: No such file or directory\n"),
+                (CONVERT + ["--detect", "가"], "out", "가: ASCII\n")]:
+            with self.subTest(args):
+                p = subprocess.run([ICVCONV] + args, cwd=self.path, capture_output=True)
+                text = (p.stderr if stream == "err" else p.stdout).decode()
+                self.assertNotRegex(text, "[\x00-\x09\x0b-\x1f\x7f\x80-\x9f]")
+                self.assertIn(expected, text)
+        # In the messages of a conversion: the position names the file.
+        os.rename(self.path / "in", self.path / ("in" + esc))
+        status, _, err = run(CONVERT + ["in" + esc], cwd=self.path)
+        self.assertEqual((status, err), (1, "icvconv: in%s:1:2 (byte 1): incomplete character at "
+                                            "end of input: B0\n" % shown))
 
 
 class Streams(Tmp):

@@ -126,6 +126,40 @@ TEST(chains, refuse_a_first_module_whose_results_depend_on_the_handle_or_the_roo
     }
 }
 
+// The second handle's codes are compared with the whole block's, wherever
+// in it, and in every block, they differ: the handle-dependent module
+// differs only on letters.
+TEST(chains, compare_every_code_of_every_block_on_the_other_handle) {
+    const std::string digits(511, '0');
+    const struct {
+        std::string input;
+        size_t taken; // the blocks before the one that differs
+    } cases[] = {
+        {"a" + digits, 0},                   // first code of a full block
+        {digits + "a", 0},                   // last code of a full block
+        {digits.substr(0, 255) + "a" + digits.substr(0, 256), 0},
+        {digits + "0" + digits + "0" + "a", 1024}, // the third block
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.input.find('a'));
+        module_folder f;
+        f.link("TOY%UCS-4BE.so", TOY_HANDLE_DEPENDENT_MODULE);
+        f.link("UCS-4BE%TOY.so", TOY_TARGET_MODULE);
+        icv_t cd = icv_open("TOY", "TOY");
+        ASSERT_NE(cd, FAILED) << icv_last_error();
+        std::string input = c.input, out(2 * input.size(), '\0');
+        char *in = input.data(), *o = out.data();
+        size_t in_left = input.size(), o_left = out.size();
+        errno = 0;
+        EXPECT_EQ(icv(cd, &in, &in_left, &o, &o_left), (size_t)-1);
+        EXPECT_EQ(errno, EIO);
+        EXPECT_TRUE(mentions("converted the same call differently on another handle")) << icv_last_error();
+        EXPECT_EQ((size_t)(in - input.data()), c.taken);
+        EXPECT_EQ(out.substr(0, (size_t)(o - out.data())), c.input.substr(0, c.taken));
+        EXPECT_EQ(icv_close(cd), 0);
+    }
+}
+
 TEST(opening, without_a_module_or_a_chain_fails_with_einval) {
     module_folder f;
     f.link("EUC-KR%UCS-4BE.so", ICV_EUCKR_MODULE);

@@ -102,7 +102,7 @@ bool load_catalog(icv_catalog *cat, char *dir, size_t size) {
     if (icv_catalog_load(cat, dir) != 0) {
         int e = errno;
         icv_set_error("cannot read the module folder %s: %s", dir, strerror(e));
-        errno = e == ENOMEM ? ENOMEM : ENOENT;
+        errno = icv_short_of(e) ? e : ENOENT;
         return false;
     }
     return true;
@@ -126,7 +126,7 @@ ICV_PUBLIC icv_t icv_open(const char *tocode, const char *fromcode) {
     char dir[PATH_MAX];
     icv_catalog cat;
     if (!load_catalog(&cat, dir, sizeof dir))
-        return fail(errno == ENOMEM ? ENOMEM : EINVAL);
+        return fail(icv_short_of(errno) ? errno : EINVAL);
     char f[ICV_NAME_MAX + 1], t[ICV_NAME_MAX + 1];
     snprintf(f, sizeof f, "%s", icv_catalog_resolve(&cat, from));
     snprintf(t, sizeof t, "%s", icv_catalog_resolve(&cat, to));

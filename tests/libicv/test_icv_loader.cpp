@@ -107,6 +107,14 @@ TEST(non_regular_files, a_module_that_is_not_a_regular_file_is_refused_without_b
     }
 }
 
+TEST(non_regular_files, a_module_folder_that_is_a_fifo_is_refused_without_blocking) {
+    module_folder f;
+    std::string fifo = f.path + "/folder";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0755), 0);
+    ASSERT_EQ(icv_set_module_dir(fifo.c_str()), 0);
+    EXPECT_EQ(in_child([] { return open_result("UCS-4BE", "EUC-KR"); }), EINVAL);
+}
+
 // Each case makes the module file, its folder, or the folder of the file a
 // link leads to untrustworthy in one way.
 struct trust_case {

@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -18,16 +19,23 @@ icv_t const FAILED = (icv_t)-1;
 bool mentions(const char *what) { return std::string(icv_last_error()).find(what) != std::string::npos; }
 
 struct load_case {
-    const char *module;
+    const char *module;  // null for a file that is no shared object
     const char *message; // a part of icv_last_error()
-    friend void PrintTo(const load_case &c, std::ostream *os) { *os << c.module; }
+    friend void PrintTo(const load_case &c, std::ostream *os) {
+        *os << (c.module ? c.module : "no shared object");
+    }
 };
 
 class unusable_modules : public testing::TestWithParam<load_case> {};
 
 TEST_P(unusable_modules, are_refused_at_open) {
     module_folder f;
-    f.link("BAD%UCS-4BE.so", GetParam().module);
+    if (GetParam().module != nullptr) {
+        f.link("BAD%UCS-4BE.so", GetParam().module);
+    } else {
+        f.write("BAD%UCS-4BE.so", "not a shared object\n");
+        ASSERT_EQ(chmod((f.path + "/BAD%UCS-4BE.so").c_str(), 0644), 0);
+    }
     errno = 0;
     EXPECT_EQ(icv_open("UCS-4BE", "BAD"), FAILED);
     EXPECT_EQ(errno, ELIBBAD);
@@ -37,7 +45,7 @@ TEST_P(unusable_modules, are_refused_at_open) {
 INSTANTIATE_TEST_SUITE_P(faults, unusable_modules, testing::Values(
     load_case{TOY_BAD_VERSION_MODULE, "_lib_version is 2, not 1"},
     load_case{TOY_NO_CTL_MODULE, "no entry point _icv_iconvctl"},
-    load_case{ICV_SOURCE_DIR "/tests/libicv/toy_module.c", "cannot load the module"}));
+    load_case{nullptr, "cannot load the module"}));
 
 struct call_case {
     const char *module;

@@ -274,6 +274,8 @@ ICV_PUBLIC int icv_canonical_name(const char *name, char *buf, size_t size) {
     icv_catalog cat;
     const char *canonical = name;
     bool loaded = load_catalog(&cat, dir, sizeof dir);
+    if (!loaded && icv_short_of(errno))
+        return -1; // the name as it is could be wrong
     if (loaded)
         canonical = icv_catalog_resolve(&cat, name);
     size_t n = strlen(canonical);

@@ -209,6 +209,11 @@ TEST(descriptors, running_out_of_them_fails_with_emfile_not_as_no_such_conversio
         {"icv_open by aliases", [] { return open_result("utf8", "euckr"); }},
         {"icv_open of a chain", [] { return open_result("CP949", "EUC-KR"); }},
         {"icv_open_module", [] { return open_module_result(ICV_EUCKR_MODULE); }},
+        {"icv_canonical_name", [] {
+             char buf[64];
+             errno = 0;
+             return icv_canonical_name("euckr", buf, sizeof buf) == 0 ? 0 : errno;
+         }},
         {"icv_list_encodings", [] {
              errno = 0;
              int r = icv_list_encodings([](unsigned, const char *const *, void *) { return 0; }, nullptr);

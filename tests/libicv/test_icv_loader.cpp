@@ -79,8 +79,10 @@ TEST(non_regular_files, an_alias_file_that_is_a_fifo_is_skipped_without_blocking
     f.write("C.aliases", "EUC-KR MINE\n");
     EXPECT_EQ(in_child([] { return open_result("UCS-4BE", "MINE"); }), 0);
     EXPECT_EQ(in_child([] {
-                  icv_list_encodings([](unsigned, const char *const *, void *) { return 0; }, nullptr);
-                  return 0;
+                  errno = 0;
+                  int r = icv_list_encodings([](unsigned, const char *const *, void *) { return 0; },
+                                             nullptr);
+                  return r == 0 ? 0 : errno;
               }),
               0);
 }

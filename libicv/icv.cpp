@@ -102,7 +102,7 @@ bool load_catalog(icv_catalog *cat, char *dir, size_t size) {
     if (icv_catalog_load(cat, dir) != 0) {
         int e = errno;
         icv_set_error("cannot read the module folder %s: %s", dir, strerror(e));
-        errno = e == ENOMEM ? ENOMEM : ENOENT;
+        errno = icv_short_of(e) ? e : ENOENT;
         return false;
     }
     return true;
@@ -126,7 +126,7 @@ ICV_PUBLIC icv_t icv_open(const char *tocode, const char *fromcode) {
     char dir[PATH_MAX];
     icv_catalog cat;
     if (!load_catalog(&cat, dir, sizeof dir))
-        return fail(errno == ENOMEM ? ENOMEM : EINVAL);
+        return fail(icv_short_of(errno) ? errno : EINVAL);
     char f[ICV_NAME_MAX + 1], t[ICV_NAME_MAX + 1];
     snprintf(f, sizeof f, "%s", icv_catalog_resolve(&cat, from));
     snprintf(t, sizeof t, "%s", icv_catalog_resolve(&cat, to));
@@ -274,6 +274,8 @@ ICV_PUBLIC int icv_canonical_name(const char *name, char *buf, size_t size) {
     icv_catalog cat;
     const char *canonical = name;
     bool loaded = load_catalog(&cat, dir, sizeof dir);
+    if (!loaded && icv_short_of(errno))
+        return -1; // the name as it is could be wrong
     if (loaded)
         canonical = icv_catalog_resolve(&cat, name);
     size_t n = strlen(canonical);

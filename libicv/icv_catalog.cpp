@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "icv_error.h"
 #include "icv_names.h"
 
 namespace {
@@ -113,15 +114,18 @@ bool add_alias_line(icv_catalog *cat, const char *line, size_t len) {
     return true;
 }
 
-// An unreadable or oversized file adds nothing; only a lack of memory fails.
-bool add_alias_file(icv_catalog *cat, const char *dir, const char *file) {
+// An unreadable, oversized or not regular file adds nothing; 0, or the
+// error that the process ran short of something (icv_short_of).
+int add_alias_file(icv_catalog *cat, const char *dir, const char *file) {
     char path[4096];
     int n = snprintf(path, sizeof path, "%s/%s", dir, file);
     if (n < 0 || (size_t)n >= sizeof path)
-        return true;
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+        return 0;
+    // Without O_NONBLOCK a FIFO would wait here for a writer; its type is
+    // known only once it is open.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return true;
+        return icv_short_of(errno) ? errno : 0;
     struct stat sb;
     char *text = nullptr;
     size_t len = 0;
@@ -129,7 +133,7 @@ bool add_alias_file(icv_catalog *cat, const char *dir, const char *file) {
         text = static_cast<char *>(malloc(ALIAS_FILE_MAX + 1));
         if (text == nullptr) {
             close(fd);
-            return false;
+            return ENOMEM;
         }
         // Read up to one byte past the limit, in case the file grew.
         while (len <= ALIAS_FILE_MAX) {
@@ -152,7 +156,7 @@ bool add_alias_file(icv_catalog *cat, const char *dir, const char *file) {
         }
     }
     free(text);
-    return ok;
+    return ok ? 0 : ENOMEM;
 }
 
 bool alias_file_name(const char *file) {
@@ -193,6 +197,7 @@ int icv_catalog_load(icv_catalog *cat, const char *dir) {
     char **alias_files = nullptr;
     size_t alias_len = 0, alias_cap = 0;
     bool ok = true;
+    int err = ENOMEM;
     for (struct dirent *e; ok && (e = readdir(d)) != nullptr;) {
         if (e->d_name[0] == '.')
             continue;
@@ -211,8 +216,13 @@ int icv_catalog_load(icv_catalog *cat, const char *dir) {
     if (ok) {
         if (alias_len > 1)
             qsort(alias_files, alias_len, sizeof *alias_files, compare_strings);
-        for (size_t i = 0; ok && i < alias_len; ++i)
-            ok = add_alias_file(cat, dir, alias_files[i]);
+        for (size_t i = 0; ok && i < alias_len; ++i) {
+            int e = add_alias_file(cat, dir, alias_files[i]);
+            if (e != 0) {
+                ok = false;
+                err = e;
+            }
+        }
         sort_modules(cat);
     }
     for (size_t i = 0; i < alias_len; ++i)
@@ -220,7 +230,7 @@ int icv_catalog_load(icv_catalog *cat, const char *dir) {
     free(alias_files);
     if (!ok) {
         icv_catalog_free(cat);
-        errno = ENOMEM;
+        errno = err;
         return -1;
     }
     return 0;

@@ -9,9 +9,10 @@
 // An alias file holds lines "CANONICAL ALIAS...", names separated by spaces
 // or tabs, "#" starting a comment.  Every name is checked as strictly as a
 // name from the user (icv_valid_name); a line with any invalid name is
-// ignored whole, and so is a file larger than 64 KiB.  Files are read in
-// the byte order of their names; where two lines claim one name, the first
-// wins, and a name that a module file carries always means that encoding.
+// ignored whole, and so is a file larger than 64 KiB or not a regular file.
+// Files are read in the byte order of their names; where two lines claim one
+// name, the first wins, and a name that a module file carries always means
+// that encoding.
 
 #include <stddef.h>
 #include <stdint.h>
@@ -29,8 +30,8 @@ struct icv_catalog {
     size_t aliases_len, aliases_cap;
 };
 
-// Reads the folder.  0, or -1 with errno (ENOMEM, or the reason the folder
-// cannot be read).
+// Reads the folder.  0, or -1 with errno: the reason the folder cannot be
+// read, or what the process ran short of (icv_short_of) while reading it.
 int icv_catalog_load(icv_catalog *cat, const char *dir);
 void icv_catalog_free(icv_catalog *cat);
 

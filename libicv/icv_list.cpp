@@ -26,7 +26,7 @@ bool open_catalog(icv_catalog *cat) {
     if (icv_catalog_load(cat, dir) != 0) {
         int e = errno;
         icv_set_error("cannot read the module folder %s: %s", dir, strerror(e));
-        errno = e == ENOMEM ? ENOMEM : ENOENT;
+        errno = icv_short_of(e) ? e : ENOENT;
         return false;
     }
     return true;

@@ -2,11 +2,13 @@
 
 #include <dlfcn.h>
 #include <errno.h>
+#include <limits.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "icv_error.h"
+#include "icv_module_file.h"
 
 namespace {
 
@@ -35,7 +37,10 @@ int icv_stage_open(icv_stage *s, const char *path, unsigned flags) {
     *s = icv_stage{};
     const char *slash = strrchr(path, '/');
     snprintf(s->name, sizeof s->name, "%s", slash ? slash + 1 : path);
-    s->dl = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    char real[PATH_MAX];
+    if (icv_check_module_file(path, real, sizeof real) != 0)
+        return -1;
+    s->dl = dlopen(real, RTLD_NOW | RTLD_LOCAL);
     if (s->dl == nullptr) {
         const char *why = dlerror();
         icv_set_error("%s: cannot load the module: %s", path, why ? why : "unknown error");

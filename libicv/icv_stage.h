@@ -16,9 +16,10 @@ struct icv_stage {
     char name[256]; // the module's file name, for messages
 };
 
-// Loads the module file at PATH, checks it (every entry point present,
-// _lib_version 1) and opens a handle with FLAGS.  0, or -1 with errno:
-// ELIBBAD for a module that cannot be used, or the error of its open.
+// Checks the module file at PATH (icv_module_file.h), loads it, checks it
+// again (every entry point present, _lib_version 1) and opens a handle with
+// FLAGS.  0, or -1 with errno: ELIBBAD for a module that cannot be used,
+// EACCES for one not to be trusted, or the error of its open.
 int icv_stage_open(icv_stage *s, const char *path, unsigned flags);
 void icv_stage_close(icv_stage *s);
 

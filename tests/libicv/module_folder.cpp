@@ -26,8 +26,9 @@ module_folder::~module_folder() {
     if (DIR *d = opendir(path.c_str())) {
         while (struct dirent *e = readdir(d)) {
             std::string name = e->d_name;
-            if (name != "." && name != "..")
-                unlink((path + "/" + name).c_str());
+            std::string entry = path + "/" + name;
+            if (name != "." && name != ".." && unlink(entry.c_str()) != 0)
+                rmdir(entry.c_str());
         }
         closedir(d);
     }

@@ -86,11 +86,16 @@ TEST(alias_files, whose_names_are_not_valid_or_that_are_too_large_are_ignored) {
     std::string fits = "EUC-KR FITS\n";
     fits += std::string(64 * 1024 - fits.size(), '#');
     f.write("fits.aliases", fits);
+    // The limit holds to the byte.
+    std::string over = "EUC-KR OVER\n";
+    over += std::string(64 * 1024 + 1 - over.size(), '#');
+    f.write("over.aliases", over);
     EXPECT_EQ(canonical("HIDDEN"), "HIDDEN");
     EXPECT_EQ(canonical("SPACED"), "SPACED");
     EXPECT_EQ(canonical("WRONGSUFFIX"), "WRONGSUFFIX");
     EXPECT_EQ(canonical("BIG"), "BIG");
     EXPECT_EQ(canonical("FITS"), "EUC-KR");
+    EXPECT_EQ(canonical("OVER"), "OVER");
 }
 
 TEST(alias_files, a_canonical_name_without_a_module_resolves_but_does_not_open) {

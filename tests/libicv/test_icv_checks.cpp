@@ -3,6 +3,7 @@
 
 #include <errno.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -18,16 +19,23 @@ icv_t const FAILED = (icv_t)-1;
 bool mentions(const char *what) { return std::string(icv_last_error()).find(what) != std::string::npos; }
 
 struct load_case {
-    const char *module;
+    const char *module;  // null for a file that is no shared object
     const char *message; // a part of icv_last_error()
-    friend void PrintTo(const load_case &c, std::ostream *os) { *os << c.module; }
+    friend void PrintTo(const load_case &c, std::ostream *os) {
+        *os << (c.module ? c.module : "no shared object");
+    }
 };
 
 class unusable_modules : public testing::TestWithParam<load_case> {};
 
 TEST_P(unusable_modules, are_refused_at_open) {
     module_folder f;
-    f.link("BAD%UCS-4BE.so", GetParam().module);
+    if (GetParam().module != nullptr) {
+        f.link("BAD%UCS-4BE.so", GetParam().module);
+    } else {
+        f.write("BAD%UCS-4BE.so", "not a shared object\n");
+        ASSERT_EQ(chmod((f.path + "/BAD%UCS-4BE.so").c_str(), 0644), 0);
+    }
     errno = 0;
     EXPECT_EQ(icv_open("UCS-4BE", "BAD"), FAILED);
     EXPECT_EQ(errno, ELIBBAD);
@@ -37,7 +45,7 @@ TEST_P(unusable_modules, are_refused_at_open) {
 INSTANTIATE_TEST_SUITE_P(faults, unusable_modules, testing::Values(
     load_case{TOY_BAD_VERSION_MODULE, "_lib_version is 2, not 1"},
     load_case{TOY_NO_CTL_MODULE, "no entry point _icv_iconvctl"},
-    load_case{ICV_SOURCE_DIR "/tests/libicv/toy_module.c", "cannot load the module"}));
+    load_case{nullptr, "cannot load the module"}));
 
 struct call_case {
     const char *module;
@@ -122,6 +130,40 @@ TEST(chains, refuse_a_first_module_whose_results_depend_on_the_handle_or_the_roo
         errno = 0;
         EXPECT_EQ(icv(cd, &in, &in_left, &o, &o_left), (size_t)-1);
         EXPECT_EQ(errno, EIO);
+        EXPECT_EQ(icv_close(cd), 0);
+    }
+}
+
+// The second handle's codes are compared with the whole block's, wherever
+// in it, and in every block, they differ: the handle-dependent module
+// differs only on letters.
+TEST(chains, compare_every_code_of_every_block_on_the_other_handle) {
+    const std::string digits(511, '0');
+    const struct {
+        std::string input;
+        size_t taken; // the blocks before the one that differs
+    } cases[] = {
+        {"a" + digits, 0},                   // first code of a full block
+        {digits + "a", 0},                   // last code of a full block
+        {digits.substr(0, 255) + "a" + digits.substr(0, 256), 0},
+        {digits + "0" + digits + "0" + "a", 1024}, // the third block
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.input.find('a'));
+        module_folder f;
+        f.link("TOY%UCS-4BE.so", TOY_HANDLE_DEPENDENT_MODULE);
+        f.link("UCS-4BE%TOY.so", TOY_TARGET_MODULE);
+        icv_t cd = icv_open("TOY", "TOY");
+        ASSERT_NE(cd, FAILED) << icv_last_error();
+        std::string input = c.input, out(2 * input.size(), '\0');
+        char *in = input.data(), *o = out.data();
+        size_t in_left = input.size(), o_left = out.size();
+        errno = 0;
+        EXPECT_EQ(icv(cd, &in, &in_left, &o, &o_left), (size_t)-1);
+        EXPECT_EQ(errno, EIO);
+        EXPECT_TRUE(mentions("converted the same call differently on another handle")) << icv_last_error();
+        EXPECT_EQ((size_t)(in - input.data()), c.taken);
+        EXPECT_EQ(out.substr(0, (size_t)(o - out.data())), c.input.substr(0, c.taken));
         EXPECT_EQ(icv_close(cd), 0);
     }
 }

@@ -200,6 +200,14 @@ const suffix_case SUFFIX_CASES[] = {
     {"UCS4//IGNORE", true, IGNORE, true, nullptr},
     {"UCS-4BE//FOO", false, 0, true, "an unknown suffix is refused, not ignored: a typo must not pass"},
     {"UCS-4BE//IGNROE", false, 0, true, "an unknown suffix is refused"},
+    // Only whole words: an abbreviation, or a word with more after it, is
+    // an unknown suffix.
+    {"UCS-4BE//IG", false, 0, true, "an abbreviation is refused"},
+    {"UCS-4BE//I", false, 0, true, "an abbreviation is refused"},
+    {"UCS-4BE//TRANS", false, 0, true, "an abbreviation is refused"},
+    {"UCS-4BE//TRANSLIT,IG", false, 0, true, "an abbreviation is refused"},
+    {"UCS-4BE//IGNOREX", false, 0, true, "an unknown suffix is refused"},
+    {"UCS-4BE//TRANSLITERATE", false, 0, true, "an unknown suffix is refused"},
     {"UCS-4BE/", false, 0, true, "a single slash is refused"},
     {"UCS-4BE/IGNORE", false, 0, false, nullptr},
     {"//IGNORE", false, 0, true, "an empty name (the C library's locale encoding) is not a name"},

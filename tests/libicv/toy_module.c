@@ -24,6 +24,9 @@
  * the output pointer past the end, 6 fails without an errno value, 7 reads
  * a-z as A-Z when given more than 64 bytes of output room, 8 reads a-z as
  * A-Z on every second handle opened.
+ *
+ * Loading any of them sets the variable ICV_TOY_CONSTRUCTED, for the tests
+ * to see whether a module ran before it was refused.
  */
 #include <errno.h>
 #include <stdint.h>
@@ -43,6 +46,8 @@ struct toy {
 };
 
 static int handles_opened;
+
+__attribute__((constructor)) static void constructed(void) { setenv("ICV_TOY_CONSTRUCTED", "1", 1); }
 
 /* The flags of the last handle opened or changed, for the tests to see
  * what each stage of a chain was given. */

@@ -19,6 +19,7 @@ cmake --build build-fuzz-msan --target fuzz_msan
 runs=("convert build-fuzz convert" "stream build-fuzz stream" "msan build-fuzz-msan convert"
   "modules build-fuzz modules" "chain build-fuzz chain")
 seconds=$((total / ${#runs[@]}))
+failures=0
 [ "$seconds" -ge 1 ] || seconds=1
 for run in "${runs[@]}"; do
   set -- $run
@@ -30,5 +31,11 @@ for run in "${runs[@]}"; do
     -artifact_prefix="$2/$1-" "$work" > "$2/fuzz_$1.log" 2>&1 || status=$?
   grep -E 'DONE|stat::number_of_executed_units|ERROR|SUMMARY|check failed' "$2/fuzz_$1.log" || true
   rm -rf "$work"
-  [ "$status" -eq 0 ] || { echo "fuzz_$1 found a failure (log and artifact in $2/)"; exit 1; }
+  if [ "$status" -eq 0 ]; then
+    echo "fuzz_$1: passed"
+  else
+    echo "fuzz_$1: failed (log and artifact in $2/)"
+    failures=$((failures + 1))
+  fi
 done
+[ "$failures" -eq 0 ]

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Builds with g++ and with clang and runs every test with each; then the
 # whole suite built with ASan and UBSan, the thread test built with TSan,
-# and the fuzz targets for a shared, bounded time.
+# and the fuzz targets for a shared, bounded time.  Every stage runs even
+# after a failure; the last line counts what passed and what failed, and
+# the status is 1 if anything failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/ensure-deps.sh valgrind libclang-rt-14-dev locales
 jobs=$(nproc)
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+passed=0 failed=0 skipped=0
 
 build() { # dir, C compiler, C++ compiler, extra CMake arguments...
   local dir=$1 cc=$2 cxx=$3
@@ -14,26 +19,77 @@ build() { # dir, C compiler, C++ compiler, extra CMake arguments...
     -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" "$@" >/dev/null
 }
 
+# A stage that did not build counts as one failure.
+build_failed() {
+  echo "build failed: $1"
+  failed=$((failed + 1))
+}
+
+# Runs ctest in a build folder and adds its counts.
+run_ctest() { # dir, environment assignments...
+  local dir=$1 log="$logs/ctest.log"
+  shift
+  env "$@" ctest --test-dir "$dir" --output-on-failure -j "$jobs" 2>&1 | tee "$log" || true
+  local total ok skip
+  total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -1)
+  ok=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' "$log" || true)
+  skip=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*Skipped' "$log" || true)
+  if [ -z "$total" ]; then
+    echo "ctest in $dir reported no count"
+    failed=$((failed + 1))
+    return
+  fi
+  passed=$((passed + ok)) skipped=$((skipped + skip))
+  failed=$((failed + total - ok - skip))
+}
+
 # g++ builds the module as it is shipped (Release), clang with debug
 # information.
 for cxx in g++ clang++; do
   cc=gcc type=Release
   [ "$cxx" = clang++ ] && cc=clang type=RelWithDebInfo
   echo "=== $cxx ($type) ==="
-  build build-$cc $cc $cxx -DCMAKE_BUILD_TYPE=$type
-  cmake --build build-$cc
-  ctest --test-dir build-$cc --output-on-failure -j "$jobs"
+  if build build-$cc $cc $cxx -DCMAKE_BUILD_TYPE=$type && cmake --build build-$cc; then
+    run_ctest build-$cc
+  else
+    build_failed "$cxx"
+  fi
 done
 
 echo "=== ASan + UBSan ==="
-build build-asan clang clang++ -DICV_SANITIZE=ON
-cmake --build build-asan
-ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+if build build-asan clang clang++ -DICV_SANITIZE=ON && cmake --build build-asan; then
+  run_ctest build-asan ASAN_OPTIONS=detect_leaks=1
+else
+  build_failed "ASan + UBSan"
+fi
 
 echo "=== TSan ==="
-build build-tsan clang clang++ -DICV_TSAN=ON
-cmake --build build-tsan --target threads_tests
-TSAN_OPTIONS=halt_on_error=1 build-tsan/bin/threads_tests
+if build build-tsan clang clang++ -DICV_TSAN=ON && cmake --build build-tsan --target threads_tests; then
+  tsan_log="$logs/tsan.log"
+  TSAN_OPTIONS=halt_on_error=1 build-tsan/bin/threads_tests 2>&1 | tee "$tsan_log" || true
+  ok=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' "$tsan_log")
+  bad=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) test.*/\1/p' "$tsan_log")
+  skip=$(sed -n 's/^\[  SKIPPED \] \([0-9]*\) test.*/\1/p' "$tsan_log")
+  if [ -z "$ok" ] && [ -z "$bad" ]; then
+    echo "threads_tests under TSan ended without a count"
+    failed=$((failed + 1))
+  fi
+  passed=$((passed + ${ok:-0})) failed=$((failed + ${bad:-0})) skipped=$((skipped + ${skip:-0}))
+else
+  build_failed "TSan"
+fi
 
-# One fuzz budget for all targets: $ICV_FUZZ_SECONDS in all (default 180).
-bash scripts/run-fuzz.sh
+# One fuzz budget for all targets: $ICV_FUZZ_SECONDS in all (default 180);
+# each target is one test.
+fuzz_log="$logs/fuzz.log"
+bash scripts/run-fuzz.sh 2>&1 | tee "$fuzz_log" || true
+fuzz_ok=$(grep -c '^fuzz_[a-z0-9_]*: passed$' "$fuzz_log" || true)
+fuzz_bad=$(grep -c '^fuzz_[a-z0-9_]*: failed' "$fuzz_log" || true)
+if [ "$fuzz_ok" -eq 0 ] && [ "$fuzz_bad" -eq 0 ]; then
+  echo "the fuzz targets did not run"
+  fuzz_bad=1
+fi
+passed=$((passed + fuzz_ok)) failed=$((failed + fuzz_bad))
+
+echo "all stages: $passed passed, $failed failed, $skipped skipped"
+[ "$failed" -eq 0 ]

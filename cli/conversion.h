@@ -9,6 +9,10 @@
 
 #include "icv.h"
 
+// The tool reads every text as UCS-4 codes, most significant byte first,
+// through the modules to this name.
+constexpr const char UCS4_NAME[] = "UCS-4BE";
+
 class conversion {
 public:
     conversion() = default;

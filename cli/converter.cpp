@@ -148,7 +148,7 @@ bool converter::open(std::string &error) {
 
     // The input's own bytes for a line end (where calls end) and for the
     // prefix of escapes the output will hold, asked of UCS-4BE -> FROM.
-    if (encoder_.open(from_name_, "UCS-4BE", why)) {
+    if (encoder_.open(from_name_, UCS4_NAME, why)) {
         auto encode = [&](const std::vector<uint32_t> &codes) {
             std::vector<unsigned char> b = ucs4be_bytes(codes.data(), codes.size());
             std::string s(64, '\0');
@@ -167,8 +167,7 @@ bool converter::open(std::string &error) {
         if (!escape_bytes_.empty() && !escapes_.open(opt_.from, ICVF_SUBST_ILLEGAL, why))
             escape_bytes_.clear();
     }
-    if (from_name_ == "EUC-KR" && !cp949_.open("UCS-4BE", "CP949", why))
-        cp949_.close();
+    hint_.open(from_name_);
     return true;
 }
 
@@ -263,16 +262,6 @@ void converter::say_nonid(const position &at, uint32_t code) {
     at.append_to(message_, *name_);
     message_ += ": " + code_name(code) + " cannot be written in " + to_name_ + "\n";
     fwrite(message_.data(), 1, message_.size(), messages_);
-}
-
-// An EUC-KR illegal sequence that CP949 reads as one character.
-void converter::note_cp949(const unsigned char *p, size_t len) {
-    if (!cp949_.is_open() || looks_like_cp949_)
-        return;
-    char out[64];
-    // A stateless source: nothing to reset after a call that fails.
-    conversion::result r = cp949_.convert(p, len, out, sizeof out);
-    looks_like_cp949_ = r.err == 0 && r.used == len && r.wrote == 4;
 }
 
 // What a span of the main conversion, [from, to) of the file, tells: the
@@ -389,7 +378,7 @@ file_result converter::illegal_at(size_t &p, size_t avail) {
     ++illegal_;
     if (first_bad_.empty())
         first_bad_ = where.describe(*name_);
-    note_cp949(in_.data() + p, len);
+    hint_.note(in_.data() + p, len);
     if (opt_.check) {
         say(where, ": illegal input sequence ", in_.data() + p, len);
         p += len; // the conversion reads on after it, as it would have
@@ -637,7 +626,6 @@ std::string converter::summary() const {
     if (nonid_ > 0 && !opt_.check)
         s += "icvconv: " + plural(nonid_, "character", "characters") + " not in " + to_name_ +
              " " + nonid_verb(nonid_policy_) + ", first at " + first_nonid_ + "\n";
-    if (looks_like_cp949_)
-        s += "icvconv: the input looks like CP949; try -f CP949\n";
+    s += hint_.summary();
     return s;
 }

@@ -40,6 +40,7 @@
 #include "output_sink.h"
 #include "position.h"
 #include "progress.h"
+#include "superset_hint.h"
 #include "target.h"
 
 enum class file_result { clean, bad_input, stopped, trouble };
@@ -58,7 +59,7 @@ public:
     // is a regular file.
     file_result convert(const read_fn &read, const std::string &name, uint64_t size,
                         bool show_progress, int fd = -1);
-    // The closing lines over all files (summaries, the CP949 hint), each
+    // The closing lines over all files (summaries, the superset hint), each
     // ending in a newline; "" when there is nothing to say.
     std::string summary() const;
     uint64_t illegal_count() const { return illegal_; }
@@ -84,7 +85,6 @@ private:
     bool count_damaged(uint64_t from, uint64_t to, span_news news);
     file_result illegal_at(size_t &p, size_t avail);
     bool follow_to(decoder &d, uint64_t target, const decoder::codes_fn &each = nullptr);
-    void note_cp949(const unsigned char *p, size_t len);
     void say(const position &at, const char *what, const unsigned char *bytes, size_t len);
     void say_nonid(const position &at, uint32_t code);
     void look_for_escapes(size_t from, size_t to);
@@ -106,7 +106,7 @@ private:
     decoder scout_;          // drops them: with follow_, counts them past the first
     decoder escapes_;        // checks text that looks like a hex escape
     target_writer target_;   // UCS-4BE -> TO
-    conversion cp949_;       // CP949 -> UCS-4BE, for the hint on EUC-KR input
+    superset_hint hint_;     // which superset of FROM reads its illegal sequences
     conversion encoder_;     // UCS-4BE -> FROM: a few characters in the input's bytes
     input_history history_;
 
@@ -129,7 +129,6 @@ private:
 
     uint64_t illegal_ = 0, incomplete_ = 0, nonid_ = 0;
     std::string first_bad_, first_nonid_;
-    bool looks_like_cp949_ = false;
     std::string message_; // kept, so that its room is reused
     progress_bar progress_;
     FILE *messages_ = stderr;

@@ -32,9 +32,9 @@ endforeach()
 file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/fuzz_module_list.inc CONTENT "${fuzz_list}")
 file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/fuzz_modules.list CONTENT "${fuzz_seed_list}")
 
-add_executable(fuzz_modules fuzz_modules.cpp)
+add_executable(fuzz_modules fuzz_modules.cpp ${PROJECT_SOURCE_DIR}/tests/reference/encoding_models.cpp)
 target_include_directories(fuzz_modules PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
-  ${CMAKE_CURRENT_BINARY_DIR} ${PROJECT_SOURCE_DIR}/generic_iconv)
-target_link_libraries(fuzz_modules PRIVATE ${CMAKE_DL_LIBS})
+  ${CMAKE_CURRENT_BINARY_DIR} ${PROJECT_SOURCE_DIR}/generic_iconv ${PROJECT_SOURCE_DIR}/tests/reference)
+target_link_libraries(fuzz_modules PRIVATE icv_registry ${CMAKE_DL_LIBS})
 target_link_options(fuzz_modules PRIVATE -fsanitize=fuzzer)
 add_dependencies(fuzz_modules ${fuzz_module_targets})

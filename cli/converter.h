@@ -28,14 +28,14 @@
 #include <stdio.h>
 #include <sys/types.h>
 
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "conversion.h"
 #include "decoder.h"
-#include "history.h"
+#include "escape_watch.h"
+#include "input_positions.h"
 #include "options.h"
 #include "output_sink.h"
 #include "position.h"
@@ -87,8 +87,7 @@ private:
     bool follow_to(decoder &d, uint64_t target, const decoder::codes_fn &each = nullptr);
     void say(const position &at, const char *what, const unsigned char *bytes, size_t len);
     void say_nonid(const position &at, uint32_t code);
-    void look_for_escapes(size_t from, size_t to);
-    bool is_escape_at(uint64_t off);
+    void look_for_escapes(const unsigned char *p, size_t n);
     bool write_tail(const unsigned char *p, size_t len);
     bool trouble(const std::string &what);
     unsigned policy_flags() const;
@@ -101,18 +100,16 @@ private:
     unsigned base_flags_ = 0; // the non-identical policy and the restoring flags
     std::string from_name_, to_name_;
 
+    // One object a job: the conversion, where the input's bytes stand,
+    // what the target can represent, text that looks like an escape, and
+    // the hint at a superset of FROM.
     conversion main_;
-    decoder follow_;         // replaces bad sequences: positions, lengths, characters
-    decoder scout_;          // drops them: with follow_, counts them past the first
-    decoder escapes_;        // checks text that looks like a hex escape
-    target_writer target_;   // UCS-4BE -> TO
-    superset_hint hint_;     // which superset of FROM reads its illegal sequences
-    conversion encoder_;     // UCS-4BE -> FROM: a few characters in the input's bytes
-    input_history history_;
+    input_positions positions_;
+    target_writer target_;   // UCS-4 -> TO
+    escape_watch escapes_;
+    superset_hint hint_;
 
     std::string line_end_;       // U+000A in the input's bytes ("" unknown)
-    std::string escape_bytes_;   // "IL--" or "NI--" in the input's bytes
-    std::vector<uint32_t> escape_codes_;
     std::string replacement_;    // what TO writes for an illegal sequence
     std::string fffd_;           // U+FFFD in TO, where it can stand anywhere
 
@@ -122,10 +119,7 @@ private:
     uint64_t base_ = 0;                 // offset of in_[0] in the file
     bool damaged_ = false;              // the policy's flag is on
     bool bad_ = false;                  // this file met trouble
-    uint64_t questions_counted_ = 0;    // follow_'s less scout_'s "?", counted
-    std::string escape_tail_;           // the last bytes read, for escapes cut by a read
-    std::deque<decoder::character> escape_chars_; // read ahead by escapes_
-    bool escape_warned_ = false;
+    uint64_t questions_counted_ = 0;    // positions_.sequences(), counted
 
     uint64_t illegal_ = 0, incomplete_ = 0, nonid_ = 0;
     std::string first_bad_, first_nonid_;

@@ -8,10 +8,11 @@
 #include <string>
 
 #include "icv.h"
+#include "registry.h"
 
 // The tool reads every text as UCS-4 codes, most significant byte first,
-// through the modules to this name.
-constexpr const char UCS4_NAME[] = "UCS-4BE";
+// through the modules to this encoding.
+constexpr const char *UCS4_NAME = ICV_UCS4_NAME;
 
 class conversion {
 public:

@@ -28,6 +28,23 @@ inline constexpr icv_registry_row ICV_REGISTRY[] = {
 };
 inline constexpr size_t ICV_REGISTRY_SIZE = sizeof ICV_REGISTRY / sizeof ICV_REGISTRY[0];
 
+// The encoding whose text is the engine's codes, 32 bits each, most
+// significant byte first: what a module from any source to it writes is
+// that source's characters, and what one from it reads are the codes.
+inline constexpr const char ICV_UCS4_NAME[] = "UCS-4BE";
+
+constexpr bool icv_registry_has(const char *name) {
+    for (const icv_registry_row &row : ICV_REGISTRY) {
+        size_t i = 0;
+        while (row.name[i] && row.name[i] == name[i])
+            ++i;
+        if (row.name[i] == name[i])
+            return true;
+    }
+    return false;
+}
+static_assert(icv_registry_has(ICV_UCS4_NAME), "the registry has no row for the engine's codes");
+
 // The row of an encoding by the name modules spell it with; null if none.
 inline const icv_registry_row *icv_registry_find(const char *name) {
     for (const icv_registry_row &row : ICV_REGISTRY)

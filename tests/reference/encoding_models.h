@@ -18,12 +18,12 @@
 #include <memory>
 #include <string>
 
+#include "registry.h"
+
 namespace ref {
 
-// The encoding whose text is the engine's codes, 32 bits each, most
-// significant byte first: what a module from any source to it writes is
-// that source's characters.
-constexpr const char UCS4[] = "UCS-4BE";
+// The encoding whose text is the engine's codes (see registry.h).
+constexpr const char *UCS4 = ICV_UCS4_NAME;
 
 // A conversion by a module of the build, flags 0, in one call and a flush:
 // false when there is none or it fails.  Models built on another

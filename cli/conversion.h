@@ -8,6 +8,11 @@
 #include <string>
 
 #include "icv.h"
+#include "registry.h"
+
+// The tool reads every text as UCS-4 codes, most significant byte first,
+// through the modules to this encoding.
+constexpr const char *UCS4_NAME = ICV_UCS4_NAME;
 
 // The library's reason for its last failure; where it could not even say
 // (no memory for the words), errno's.

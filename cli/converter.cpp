@@ -29,10 +29,6 @@ void append_hex(std::string &to, const unsigned char *p, size_t n) {
     }
 }
 
-bool is_hex_code(uint32_t c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
 std::string code_name(uint32_t code) {
     char buf[16];
     snprintf(buf, sizeof buf, "U+%04X", (unsigned)code);
@@ -127,8 +123,7 @@ bool converter::open(std::string &error) {
     }
 
     std::string why;
-    if (!follow_.open(opt_.from, ICVF_SUBST_ILLEGAL, why) ||
-        !scout_.open(opt_.from, ICVF_DROP_ILLEGAL, why)) {
+    if (!positions_.open(opt_.from, why)) {
         error = "cannot read " + from_name_ + " back for positions: " + why;
         return false;
     }
@@ -148,28 +143,27 @@ bool converter::open(std::string &error) {
     }
 
     // The input's own bytes for a line end (where calls end) and for the
-    // prefix of escapes the output will hold, asked of UCS-4BE -> FROM.
-    if (encoder_.open(from_name_, "UCS-4BE", why)) {
+    // prefix of escapes the output will hold, asked of UCS-4 -> FROM.
+    conversion encoder;
+    if (encoder.open(from_name_, UCS4_NAME, why)) {
         auto encode = [&](const std::vector<uint32_t> &codes) {
             std::vector<unsigned char> b = ucs4be_bytes(codes.data(), codes.size());
             std::string s(64, '\0');
-            conversion::result r = encoder_.convert(b.data(), b.size(), s.data(), s.size());
-            encoder_.reset();
+            conversion::result r = encoder.convert(b.data(), b.size(), s.data(), s.size());
+            encoder.reset();
             s.resize(r.err == 0 ? r.wrote : 0);
             return s;
         };
         line_end_ = encode({'\n'});
+        std::vector<uint32_t> escape_codes;
         if (illegal_policy_ == illegal_policy::hex)
-            escape_codes_ = {'I', 'L', '-', '-'};
+            escape_codes = {'I', 'L', '-', '-'};
         else if (nonid_policy_ == nonid_policy::hex)
-            escape_codes_ = {'N', 'I', '-', '-'};
-        if (!escape_codes_.empty())
-            escape_bytes_ = encode(escape_codes_);
-        if (!escape_bytes_.empty() && !escapes_.open(opt_.from, ICVF_SUBST_ILLEGAL, why))
-            escape_bytes_.clear();
+            escape_codes = {'N', 'I', '-', '-'};
+        if (!escape_codes.empty())
+            escapes_.open(opt_.from, escape_codes, encode(escape_codes));
     }
-    if (from_name_ == "EUC-KR" && !cp949_.open("UCS-4BE", "CP949", why))
-        cp949_.close();
+    hint_.open(from_name_);
     return true;
 }
 
@@ -201,7 +195,7 @@ bool converter::trouble(const std::string &what) {
 }
 
 bool converter::follow_to(decoder &d, uint64_t target, const decoder::codes_fn &each) {
-    if (d.follow(history_, target, each))
+    if (d.follow(positions_.history(), target, each))
         return true;
     return trouble(std::string("cannot read the input again: ") + strerror(errno));
 }
@@ -231,13 +225,13 @@ size_t converter::line_cut(size_t p, size_t avail) const {
 // Bytes read from anything but a regular file are kept only up to a bound:
 // the decoders catch up before older ones go.
 bool converter::make_history_room(size_t more) {
-    uint64_t floor = history_.floor_for(more);
-    if (floor <= history_.floor())
+    uint64_t floor = positions_.floor_for(more);
+    if (!positions_.floor_rises(floor))
         return true;
-    for (decoder *d : {&follow_, &scout_, &escapes_})
-        if (d->is_open() && d->at().offset < floor && !follow_to(*d, base_))
-            return false;
-    history_.raise_floor(floor);
+    if (!positions_.catch_up(floor, base_) ||
+        !escapes_.catch_up(positions_.history(), floor, base_))
+        return trouble(std::string("cannot read the input again: ") + strerror(errno));
+    positions_.raise_floor(floor);
     return true;
 }
 
@@ -266,16 +260,6 @@ void converter::say_nonid(const position &at, uint32_t code) {
     fwrite(message_.data(), 1, message_.size(), messages_);
 }
 
-// An EUC-KR illegal sequence that CP949 reads as one character.
-void converter::note_cp949(const unsigned char *p, size_t len) {
-    if (!cp949_.is_open() || looks_like_cp949_)
-        return;
-    char out[64];
-    // A stateless source: nothing to reset after a call that fails.
-    conversion::result r = cp949_.convert(p, len, out, sizeof out);
-    looks_like_cp949_ = r.err == 0 && r.used == len && r.wrote == 4;
-}
-
 // What a span of the main conversion, [from, to) of the file, tells: the
 // characters the target lacks, and past the first illegal sequence of a
 // lossy run the sequences.
@@ -292,8 +276,8 @@ bool converter::after_span(uint64_t from, uint64_t to, span_news news) {
 bool converter::find_nonid(uint64_t from, uint64_t to, span_news news) {
     (void)news;
     size_t lacking = 0;
-    if (!follow_to(scout_, from) ||
-        !follow_to(scout_, to, [&](const unsigned char *u, size_t n) { lacking += target_.missing(u, n); }))
+    if (!follow_to(positions_.scout(), from) ||
+        !follow_to(positions_.scout(), to, [&](const unsigned char *u, size_t n) { lacking += target_.missing(u, n); }))
         return false;
     if (lacking == 0)
         return true;
@@ -308,13 +292,14 @@ bool converter::find_nonid(uint64_t from, uint64_t to, span_news news) {
 // Steps the follower through [from, to) character by character and names
 // the characters the target lacks, `expected` of them.
 bool converter::locate_nonid(uint64_t from, uint64_t to, size_t expected) {
-    if (!follow_to(follow_, from))
+    decoder &follow = positions_.follower();
+    if (!follow_to(follow, from))
         return false;
     std::vector<decoder::character> chars;
     std::vector<uint32_t> codes;
     decoder::character c;
     int got;
-    while ((got = follow_.next(history_, to, c)) == 1) {
+    while ((got = follow.next(positions_.history(), to, c)) == 1) {
         chars.push_back(c);
         codes.push_back(c.code);
     }
@@ -354,7 +339,7 @@ bool converter::count_damaged(uint64_t from, uint64_t to, span_news news) {
     decoder::codes_fn ask = nullptr;
     if (news != span_news::none)
         ask = [&](const unsigned char *u, size_t n) { lacking += target_.missing(u, n); };
-    if (!follow_to(scout_, to, ask))
+    if (!follow_to(positions_.scout(), to, ask))
         return false;
     bad_ = bad_ || lacking > 0;
     if (lacking > 0 && (opt_.check || first_nonid_.empty())) {
@@ -362,10 +347,10 @@ bool converter::count_damaged(uint64_t from, uint64_t to, span_news news) {
             return false;
     } else {
         nonid_ += lacking;
-        if (!follow_to(follow_, to))
+        if (!follow_to(positions_.follower(), to))
             return false;
     }
-    uint64_t counted = follow_.questions() - scout_.questions();
+    uint64_t counted = positions_.sequences();
     illegal_ += counted - questions_counted_;
     questions_counted_ = counted;
     return true;
@@ -374,14 +359,15 @@ bool converter::count_damaged(uint64_t from, uint64_t to, span_news news) {
 // The main conversion stopped at an illegal sequence at in_[p].
 file_result converter::illegal_at(size_t &p, size_t avail) {
     uint64_t at = base_ + p;
-    if (!follow_to(follow_, at))
+    decoder &follow = positions_.follower();
+    if (!follow_to(follow, at))
         return file_result::trouble;
-    if (follow_.at().offset != at) {
+    if (follow.at().offset != at) {
         trouble("the input's decoder does not stop where the conversion did");
         return file_result::trouble;
     }
-    position where = follow_.at();
-    size_t len = follow_.pass_bad(history_);
+    position where = follow.at();
+    size_t len = follow.pass_bad(positions_.history());
     if (len == 0 || len > avail - p) {
         trouble("the input's decoder finds no illegal sequence where the conversion did");
         return file_result::trouble;
@@ -390,7 +376,7 @@ file_result converter::illegal_at(size_t &p, size_t avail) {
     ++illegal_;
     if (first_bad_.empty())
         first_bad_ = where.describe(*name_);
-    note_cp949(in_.data() + p, len);
+    hint_.note(in_.data() + p, len);
     if (opt_.check) {
         say(where, ": illegal input sequence ", in_.data() + p, len);
         p += len; // the conversion reads on after it, as it would have
@@ -406,9 +392,9 @@ file_result converter::illegal_at(size_t &p, size_t avail) {
         return emit(fffd_) ? file_result::clean : file_result::trouble;
     }
     // The module applies the policy from here on, whole blocks at a time.
-    if (!follow_to(scout_, at + len))
+    if (!follow_to(positions_.scout(), at + len))
         return file_result::trouble;
-    questions_counted_ = follow_.questions() - scout_.questions();
+    questions_counted_ = positions_.sequences();
     damaged_ = true;
     if (!main_.set_flags(base_flags_ | policy_flags())) {
         trouble(std::string("cannot set the conversion's flags: ") + strerror(errno));
@@ -439,64 +425,18 @@ bool converter::write_tail(const unsigned char *p, size_t len) {
     return emit(target_.bytes_of(codes, 0));
 }
 
-// Text that already looks like an escape cannot be told from a real one by
-// a later restore: say so once.  Candidates are found by the prefix's bytes
-// in the input and confirmed by a decoder of their own.
-void converter::look_for_escapes(size_t from, size_t to) {
-    if (escape_warned_ || escape_bytes_.empty())
+// Text that already looks like an escape: said once a run.
+void converter::look_for_escapes(const unsigned char *p, size_t n) {
+    position at;
+    if (!escapes_.look(positions_.history(), p, n, at))
         return;
-    // Enough of what came before for a prefix and its digits cut by a read.
-    const size_t keep = escape_bytes_.size() + 32;
-    std::string window = escape_tail_;
-    window.append(reinterpret_cast<const char *>(in_.data() + from), to - from);
-    uint64_t window_at = history_.end() - window.size();
-    bool at_end = to == from; // the end of the file: every candidate counts
-    size_t last = at_end || window.size() < keep ? window.size() : window.size() - keep + 1;
-    size_t pos = window.find(escape_bytes_);
-    size_t next_scan = 0;
-    for (; pos != std::string::npos && pos < last; pos = window.find(escape_bytes_, pos + 1)) {
-        if (is_escape_at(window_at + pos)) {
-            escape_warned_ = true;
-            return;
-        }
-        next_scan = pos + 1;
-    }
-    (void)next_scan;
-    size_t from_kept = std::min(last, window.size());
-    escape_tail_ = window.substr(from_kept);
-}
-
-bool converter::is_escape_at(uint64_t off) {
-    // Candidates come in order; the decoder's characters past an earlier
-    // candidate that did not hold are kept for the next one.
-    while (!escape_chars_.empty() && escape_chars_.front().at.offset < off)
-        escape_chars_.pop_front();
-    if (escape_chars_.empty()) {
-        if (escapes_.at().offset > off || !escapes_.follow(history_, off))
-            return false;
-    }
-    for (size_t i = 0; i < 6; ++i) {
-        if (i >= escape_chars_.size()) {
-            decoder::character c;
-            if (escapes_.next(history_, history_.end(), c) != 1)
-                return false;
-            escape_chars_.push_back(c);
-        }
-        const decoder::character &c = escape_chars_[i];
-        if (i == 0 && c.at.offset != off)
-            return false; // not where a character begins
-        if (i < 4 ? c.code != escape_codes_[i] : !is_hex_code(c.code))
-            return false;
-    }
-    bool illegal = escape_codes_[0] == 'I';
+    bool illegal = escapes_.illegal();
     std::string meant = illegal ? "illegal input" : "a character " + printable(to_name_) + " lacks";
     progress_.finish();
     fprintf(messages_,
             "icvconv: %s: the input already holds text that looks like a hex escape; "
             "a later %s cannot tell it from one written for %s\n",
-            escape_chars_.front().at.describe(*name_).c_str(),
-            illegal ? "--unhex" : "--unhex-nonid", meant.c_str());
-    return true;
+            at.describe(*name_).c_str(), illegal ? "--unhex" : "--unhex-nonid", meant.c_str());
 }
 
 file_result converter::convert(int fd, const std::string &name) {
@@ -516,12 +456,8 @@ file_result converter::convert(const read_fn &read, const std::string &name, uin
     damaged_ = false;
     bad_ = false;
     questions_counted_ = 0;
-    history_.start(fd);
-    for (decoder *d : {&follow_, &scout_, &escapes_})
-        if (d->is_open())
-            d->restart();
-    escape_tail_.clear();
-    escape_chars_.clear();
+    positions_.start(fd);
+    escapes_.restart();
     if (!main_.set_flags(base_flags_)) {
         trouble(std::string("cannot set the conversion's flags: ") + strerror(errno));
         return file_result::trouble;
@@ -545,8 +481,8 @@ file_result converter::convert(const read_fn &read, const std::string &name, uin
         eof = n == 0;
         if (!make_history_room((size_t)n))
             return file_result::trouble;
-        history_.append(in_.data() + carry, (size_t)n);
-        look_for_escapes(carry, carry + (size_t)n);
+        positions_.append(in_.data() + carry, (size_t)n);
+        look_for_escapes(in_.data() + carry, (size_t)n);
         size_t avail = carry + (size_t)n, p = 0;
         // Calls end after the last line end, unless that is the end of the
         // file or was found inside a character.
@@ -601,8 +537,7 @@ file_result converter::convert(const read_fn &read, const std::string &name, uin
         carry = avail - p;
         progress_.update(base_);
     }
-    if (!escape_warned_ && !escape_tail_.empty())
-        look_for_escapes(0, 0);
+    look_for_escapes(nullptr, 0);
 
     // The end of each file is the end of its text: write what the
     // conversion holds back, which comes before an incomplete last
@@ -611,12 +546,13 @@ file_result converter::convert(const read_fn &read, const std::string &name, uin
     if (!emit(out_.data(), r.wrote))
         return file_result::trouble;
     if (carry > 0) {
-        if (!follow_to(follow_, base_))
+        if (!follow_to(positions_.follower(), base_))
             return file_result::trouble;
         bad_ = true;
         ++incomplete_;
         if (opt_.check || illegal_policy_ == illegal_policy::fail || !opt_.silent)
-            say(follow_.at(), ": incomplete character at end of input: ", in_.data(), carry);
+            say(positions_.follower().at(), ": incomplete character at end of input: ", in_.data(),
+                carry);
         if (!opt_.check && !write_tail(in_.data(), carry))
             return file_result::trouble;
     }
@@ -637,9 +573,7 @@ std::string converter::summary() const {
              illegal_verb(illegal_policy_, !fffd_.empty()) + ", first at " + first_bad_ + "\n";
     if (nonid_ > 0 && !opt_.check)
         s += "icvconv: " + plural(nonid_, "character", "characters") + " not in " +
-             printable(to_name_) + " " + nonid_verb(nonid_policy_) + ", first at " + first_nonid_ +
-             "\n";
-    if (looks_like_cp949_)
-        s += "icvconv: the input looks like CP949; try -f CP949\n";
+             printable(to_name_) + " " + nonid_verb(nonid_policy_) + ", first at " + first_nonid_ + "\n";
+    s += hint_.summary();
     return s;
 }

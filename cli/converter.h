@@ -28,18 +28,19 @@
 #include <stdio.h>
 #include <sys/types.h>
 
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "conversion.h"
 #include "decoder.h"
-#include "history.h"
+#include "escape_watch.h"
+#include "input_positions.h"
 #include "options.h"
 #include "output_sink.h"
 #include "position.h"
 #include "progress.h"
+#include "superset_hint.h"
 #include "target.h"
 
 enum class file_result { clean, bad_input, stopped, trouble };
@@ -58,7 +59,7 @@ public:
     // is a regular file.
     file_result convert(const read_fn &read, const std::string &name, uint64_t size,
                         bool show_progress, int fd = -1);
-    // The closing lines over all files (summaries, the CP949 hint), each
+    // The closing lines over all files (summaries, the superset hint), each
     // ending in a newline; "" when there is nothing to say.
     std::string summary() const;
     uint64_t illegal_count() const { return illegal_; }
@@ -84,11 +85,9 @@ private:
     bool count_damaged(uint64_t from, uint64_t to, span_news news);
     file_result illegal_at(size_t &p, size_t avail);
     bool follow_to(decoder &d, uint64_t target, const decoder::codes_fn &each = nullptr);
-    void note_cp949(const unsigned char *p, size_t len);
     void say(const position &at, const char *what, const unsigned char *bytes, size_t len);
     void say_nonid(const position &at, uint32_t code);
-    void look_for_escapes(size_t from, size_t to);
-    bool is_escape_at(uint64_t off);
+    void look_for_escapes(const unsigned char *p, size_t n);
     bool write_tail(const unsigned char *p, size_t len);
     bool trouble(const std::string &what);
     unsigned policy_flags() const;
@@ -101,18 +100,16 @@ private:
     unsigned base_flags_ = 0; // the non-identical policy and the restoring flags
     std::string from_name_, to_name_;
 
+    // One object a job: the conversion, where the input's bytes stand,
+    // what the target can represent, text that looks like an escape, and
+    // the hint at a superset of FROM.
     conversion main_;
-    decoder follow_;         // replaces bad sequences: positions, lengths, characters
-    decoder scout_;          // drops them: with follow_, counts them past the first
-    decoder escapes_;        // checks text that looks like a hex escape
-    target_writer target_;   // UCS-4BE -> TO
-    conversion cp949_;       // CP949 -> UCS-4BE, for the hint on EUC-KR input
-    conversion encoder_;     // UCS-4BE -> FROM: a few characters in the input's bytes
-    input_history history_;
+    input_positions positions_;
+    target_writer target_;   // UCS-4 -> TO
+    escape_watch escapes_;
+    superset_hint hint_;
 
     std::string line_end_;       // U+000A in the input's bytes ("" unknown)
-    std::string escape_bytes_;   // "IL--" or "NI--" in the input's bytes
-    std::vector<uint32_t> escape_codes_;
     std::string replacement_;    // what TO writes for an illegal sequence
     std::string fffd_;           // U+FFFD in TO, where it can stand anywhere
 
@@ -122,14 +119,10 @@ private:
     uint64_t base_ = 0;                 // offset of in_[0] in the file
     bool damaged_ = false;              // the policy's flag is on
     bool bad_ = false;                  // this file met trouble
-    uint64_t questions_counted_ = 0;    // follow_'s less scout_'s "?", counted
-    std::string escape_tail_;           // the last bytes read, for escapes cut by a read
-    std::deque<decoder::character> escape_chars_; // read ahead by escapes_
-    bool escape_warned_ = false;
+    uint64_t questions_counted_ = 0;    // positions_.sequences(), counted
 
     uint64_t illegal_ = 0, incomplete_ = 0, nonid_ = 0;
     std::string first_bad_, first_nonid_;
-    bool looks_like_cp949_ = false;
     std::string message_; // kept, so that its room is reused
     progress_bar progress_;
     FILE *messages_ = stderr;

@@ -16,7 +16,7 @@ uint32_t code_at(const unsigned char *p) {
 } // namespace
 
 bool decoder::open(const std::string &from, unsigned flags, std::string &error) {
-    if (!cd_.open("UCS-4BE", from, error) || !cd_.set_flags(flags)) {
+    if (!cd_.open(UCS4_NAME, from, error) || !cd_.set_flags(flags)) {
         if (error.empty())
             error = "cannot set the flags of a decoder";
         return false;

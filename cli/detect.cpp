@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -12,22 +13,71 @@
 #include "icv_flags.h"
 #include "position.h"
 #include "printable.h"
+#include "registry.h"
 
 namespace {
 
 constexpr size_t BLOCK = 64 * 1024;
-const char DESIGNATOR[] = "\x1b$)C";
 
-// One encoding reading the file: through NAME -> UCS-4BE, in fail mode,
-// or byte by byte for ASCII, which has no module of its own.
+// One encoding reading the file: through NAME -> UCS-4, in fail mode, or
+// byte by byte for ASCII, which has no module of its own.
 struct candidate {
     std::string name;
     std::unique_ptr<conversion> cd; // null for ASCII
+    std::string marker;             // bytes the file must hold, "" for none
+    bool marked = false;            // the marker was seen
     position at;
     std::vector<unsigned char> pending; // a character cut by the read
     bool failed = false;
     bool incomplete = false;
 };
+
+std::string unhex(const char *hex) {
+    std::string s;
+    for (size_t i = 0; hex[i] && hex[i + 1]; i += 2) {
+        char pair[3] = {hex[i], hex[i + 1], '\0'};
+        s += (char)strtoul(pair, nullptr, 16);
+    }
+    return s;
+}
+
+// The registry's candidates in their order, ASCII among them before the
+// first that needs no marker: a file that holds a marker is in that
+// encoding even where its bytes are all ASCII, and the others all read
+// ASCII.
+std::vector<candidate> candidates() {
+    std::vector<const icv_registry_row *> rows;
+    for (const icv_registry_row &row : ICV_REGISTRY)
+        if (row.detect > 0)
+            rows.push_back(&row);
+    std::stable_sort(rows.begin(), rows.end(), [](const icv_registry_row *a, const icv_registry_row *b) {
+        return a->detect < b->detect;
+    });
+    std::vector<candidate> cands;
+    bool ascii = false;
+    for (const icv_registry_row *row : rows) {
+        if (!ascii && !*row->marker) {
+            candidate c;
+            c.name = "ASCII";
+            cands.push_back(std::move(c));
+            ascii = true;
+        }
+        candidate c;
+        c.name = row->name;
+        c.marker = unhex(row->marker);
+        std::string why;
+        c.cd = std::make_unique<conversion>();
+        if (!c.cd->open(UCS4_NAME, row->name, why))
+            continue; // no module for it here
+        cands.push_back(std::move(c));
+    }
+    if (!ascii) {
+        candidate c;
+        c.name = "ASCII";
+        cands.push_back(std::move(c));
+    }
+    return cands;
+}
 
 uint32_t code_at(const char *p) {
     const unsigned char *u = reinterpret_cast<const unsigned char *>(p);
@@ -78,22 +128,13 @@ int detect_one(const std::string &path, FILE *out) {
         fprintf(stderr, "icvconv: %s: %s\n", file.c_str(), strerror(errno));
         return 2;
     }
-    std::vector<candidate> cands;
-    for (const char *name : {"ISO-2022-KR", "ASCII", "UTF-8", "EUC-KR", "CP949", "JOHAB"}) {
-        candidate c;
-        c.name = name;
-        if (c.name != "ASCII") {
-            std::string why;
-            c.cd = std::make_unique<conversion>();
-            if (!c.cd->open("UCS-4BE", name, why))
-                continue; // no module for it here
-        }
-        cands.push_back(std::move(c));
-    }
+    std::vector<candidate> cands = candidates();
+    size_t longest_marker = 0;
+    for (const candidate &c : cands)
+        longest_marker = std::max(longest_marker, c.marker.size());
     std::vector<unsigned char> buf(BLOCK);
     std::vector<char> codes(4 * BLOCK + 64);
-    std::string tail; // the last bytes of the previous read, for a cut designator
-    bool designator = false;
+    std::string tail; // the last bytes of the previous read, for a cut marker
     int status = 0;
     for (;;) {
         ssize_t n = read(fd, buf.data(), buf.size());
@@ -106,9 +147,13 @@ int detect_one(const std::string &path, FILE *out) {
         }
         if (n == 0)
             break;
-        std::string seen = tail + std::string(reinterpret_cast<char *>(buf.data()), (size_t)n);
-        designator = designator || seen.find(DESIGNATOR) != std::string::npos;
-        tail = seen.substr(seen.size() > 3 ? seen.size() - 3 : 0);
+        if (longest_marker > 0) {
+            std::string seen = tail + std::string(reinterpret_cast<char *>(buf.data()), (size_t)n);
+            for (candidate &c : cands)
+                c.marked = c.marked || (!c.marker.empty() && seen.find(c.marker) != std::string::npos);
+            size_t keep = longest_marker - 1;
+            tail = seen.substr(seen.size() > keep ? seen.size() - keep : 0);
+        }
         bool alive = false;
         for (candidate &c : cands) {
             read_block(c, buf.data(), (size_t)n, codes);
@@ -129,7 +174,7 @@ int detect_one(const std::string &path, FILE *out) {
     }
     const candidate *found = nullptr, *closest = nullptr;
     for (const candidate &c : cands) {
-        if (c.name == "ISO-2022-KR" && !designator)
+        if (!c.marker.empty() && !c.marked)
             continue;
         if (!c.failed && !found)
             found = &c;

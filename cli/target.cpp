@@ -25,7 +25,7 @@ std::vector<unsigned char> ucs4be_bytes(const uint32_t *codes, size_t n) {
 }
 
 bool target_writer::open(const std::string &to, std::string &error) {
-    return cd_.open(to, "UCS-4BE", error);
+    return cd_.open(to, UCS4_NAME, error);
 }
 
 size_t target_writer::missing(const unsigned char *ucs4, size_t n) {

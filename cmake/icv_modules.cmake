@@ -4,20 +4,21 @@
 #   icv_object_library(<target> <sources>...)
 #       An OBJECT library compiled as module code (no exceptions, no RTTI).
 #
-#   icv_register_encoding(<NAME> <target> [EXPORTS <symbol>...]
-#                         [OBJECTS <object-library>...] [USES <NAME>...]
-#                         [CODEC <python-codec>])
-#       Makes an encoding known to icv_add_module under the name modules use
-#       (the name in "<FROM>%<TO>.so").  <target> holds the descriptor;
-#       OBJECTS are further object libraries every module of the encoding
-#       links; USES names encodings whose objects (not exports) it builds on.
-#       EXPORTS are the symbols a module of this encoding exports for it
-#       (default: <id>_desc for a target named icv_enc_<id>).  CODEC is the
-#       name of the encoding in Python's codecs, which the tests use to make
-#       corpora (default: the lower-case NAME).
+#   icv_register_encoding(<target> [EXPORTS <symbol>...]
+#                         [OBJECTS <object-library>...] [USES <NAME>...])
+#       Called in an encoding's folder: makes the encoding of the folder's
+#       row of encodings/registry.tsv (ICV_ENCODING, set by
+#       encodings/CMakeLists.txt) known to icv_add_module under the name
+#       modules use (the name in "<FROM>%<TO>.so").  <target> holds the
+#       descriptor; OBJECTS are further object libraries every module of the
+#       encoding links; USES names encodings whose objects (not exports) it
+#       builds on.  EXPORTS are the symbols a module of this encoding exports
+#       for it (default: <id>_desc for a target named icv_enc_<id>).  The
+#       rest of what is known of it (its Python codec, its fixture file)
+#       comes from its row.
 #
 #   icv_add_module(<FROM> <TO> [LOOP <file> [LOOP_SOURCES <file>[@<level>]...]
-#                  [KERNELS <level>...]] [REPLACE <old> <new>]... [FIXTURES <file>...])
+#                  [KERNELS <level>...]] [REPLACE <old> <new>]...)
 #       Builds lib/iconv/<FROM>%<TO>.so from the engine, both encodings and
 #       the binding modules/<FROM>%<TO>.cpp, with a conversion call of its
 #       own when LOOP names one (else the engine's default), and its twin on
@@ -29,9 +30,8 @@
 #       a target attribute; with the levels of LOOP_SOURCES they are the
 #       levels the tests of the loop are run for (tests/support/cpu_level.h).
 #       REPLACE links the object library <new> in place of a registered <old>.
-#       FIXTURES are Python files of short input texts in FROM (see
-#       tests/fixtures/); every module is registered with the module test
-#       harnesses.
+#       Every module is registered with the module test harnesses, which
+#       run it over the fixture file of FROM (tests/fixtures/<FROM>.py).
 #
 #   icv_module_objects(<var> <FROM> <TO> [TRANSLIT <object-library>] [GENERIC])
 #       The object files of a registered module, to link it into a program
@@ -64,14 +64,15 @@ function(icv_object_library name)
   target_compile_options(${name} PRIVATE ${ICV_MODULE_CXX_FLAGS})
 endfunction()
 
-function(icv_register_encoding name target)
-  cmake_parse_arguments(PARSE_ARGV 2 ARG "" "CODEC" "EXPORTS;OBJECTS;USES")
+function(icv_register_encoding target)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "EXPORTS;OBJECTS;USES")
+  if(NOT ICV_ENCODING)
+    message(FATAL_ERROR "icv_register_encoding(${target}) outside an encoding's folder")
+  endif()
+  set(name ${ICV_ENCODING})
   if(NOT ARG_EXPORTS)
     string(REGEX REPLACE "^icv_enc_" "" id "${target}")
     set(ARG_EXPORTS ${id}_desc)
-  endif()
-  if(NOT ARG_CODEC)
-    string(TOLOWER "${name}" ARG_CODEC)
   endif()
   set(objects ${target} ${ARG_OBJECTS})
   foreach(used IN LISTS ARG_USES)
@@ -85,7 +86,6 @@ function(icv_register_encoding name target)
   set_property(GLOBAL PROPERTY ICV_ENCODING_${name}_TARGET ${target})
   set_property(GLOBAL PROPERTY ICV_ENCODING_${name}_OBJECTS ${objects})
   set_property(GLOBAL PROPERTY ICV_ENCODING_${name}_EXPORTS ${ARG_EXPORTS})
-  set_property(GLOBAL PROPERTY ICV_ENCODING_${name}_CODEC ${ARG_CODEC})
 endfunction()
 
 # A CMake target name for a pair: '%' is not allowed in one.
@@ -183,7 +183,7 @@ function(icv_loop_objects var id loop)
 endfunction()
 
 function(icv_add_module from to)
-  cmake_parse_arguments(PARSE_ARGV 2 ARG "" "LOOP" "LOOP_SOURCES;KERNELS;REPLACE;FIXTURES")
+  cmake_parse_arguments(PARSE_ARGV 2 ARG "" "LOOP" "LOOP_SOURCES;KERNELS;REPLACE")
   icv_module_id(id ${from} ${to})
   set(kernel_levels ${ARG_KERNELS})
   foreach(source IN LISTS ARG_LOOP_SOURCES)
@@ -260,12 +260,6 @@ function(icv_add_module from to)
   set_property(GLOBAL PROPERTY ICV_MODULE_${id}_LOOP ${loop})
   set_property(GLOBAL PROPERTY ICV_MODULE_${id}_EXPORT_MAP ${map})
   set_property(GLOBAL PROPERTY ICV_MODULE_${id}_EXPORTS ${exports})
-  set(fixtures "")
-  foreach(f IN LISTS ARG_FIXTURES)
-    get_filename_component(f ${f} ABSOLUTE BASE_DIR ${PROJECT_SOURCE_DIR}/tests/fixtures)
-    list(APPEND fixtures ${f})
-  endforeach()
-  set_property(GLOBAL PROPERTY ICV_MODULE_${id}_FIXTURES ${fixtures})
 
   icv_module_variant(icv_module_${id} ${from} ${to} DIR ${ICV_MODULE_BUILD_DIR})
   icv_module_variant(icv_module_generic_${id} ${from} ${to} GENERIC

@@ -1,7 +1,8 @@
-// Fuzzes libicv over the build's modules: every pair of the six encodings
-// that icv_open accepts, those with a module of their own and those chained
-// through UCS-4BE.  The input starts with a header:
-//   byte 0      the pair: source NAMES[b % 6], target NAMES[b / 6 % 6]
+// Fuzzes libicv over the build's modules: every pair of the registry's
+// encodings that icv_open accepts, those with a module of their own and
+// those chained through UCS-4BE.  The input starts with a header:
+//   byte 0      the pair: source row b % N of the registry, target row
+//               b / N % N (N rows)
 //   byte 1      conversion flags, one bit for each of FLAG_BITS
 //   byte 2      bit 0: "//IGNORE" on the target; bit 1: with it, the flags
 //               of byte 1 are added through icv_set_flags (without it they
@@ -27,8 +28,9 @@
 //  4. dropping the byte where an E2BIG stopped gives what the text without
 //     that byte gives (check_drop says where a chain may differ);
 //  5. a judge that is not the conversion under test: two conversions with
-//     modules of their own, through UTF-8 (or through UCS-4BE when one end
-//     is UTF-8), give the same output and stop, where that is exact.
+//     modules of their own, through a Unicode encoding other than UCS-4BE
+//     (or through UCS-4BE when one end is a Unicode encoding), give the
+//     same output and stop, where that is exact.
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -42,7 +44,9 @@
 #include <string>
 #include <vector>
 
+#include "encoding_models.h"
 #include "icv.h"
+#include "registry.h"
 
 #define CHAIN_CHECK(cond)                                                              \
     do {                                                                               \
@@ -55,7 +59,6 @@
 
 namespace {
 
-const char *const NAMES[] = {"EUC-KR", "CP949", "JOHAB", "ISO-2022-KR", "UTF-8", "UCS-4BE"};
 
 const unsigned FLAG_BITS[] = {ICVF_DROP_ILLEGAL, ICVF_SUBST_ILLEGAL, ICVF_HEX_ILLEGAL,
                               ICVF_UNHEX_ILLEGAL, ICVF_DROP_NONID,  ICVF_HEX_NONID,
@@ -305,8 +308,14 @@ result convert(icv_t cd, const unsigned char *text, size_t size, const driving &
     return r;
 }
 
-bool is_unicode(const char *name) {
-    return strcmp(name, "UTF-8") == 0 || strcmp(name, "UCS-4BE") == 0;
+bool is_unicode(const char *name) { return ref::facts_of(name).every_character; }
+
+// A Unicode encoding of the registry other than UCS-4BE, or null.
+const char *other_unicode() {
+    for (const icv_registry_row &row : ICV_REGISTRY)
+        if (is_unicode(row.name) && strcmp(row.name, ref::UCS4) != 0)
+            return row.name;
+    return nullptr;
 }
 
 // Two conversions with modules of their own, through MID; the first stage
@@ -321,9 +330,9 @@ bool judge(const setup &s, unsigned flags, bool chained, const unsigned char *te
         return false;
     if (!chained && (flags & UNHEX))
         return false;
-    const char *mid = is_unicode(s.from) || is_unicode(s.to) ? "UCS-4BE" : "UTF-8";
-    if (strcmp(s.from, mid) == 0 || strcmp(s.to, mid) == 0)
-        return false; // UTF-8 <-> UCS-4BE, and UTF-8 -> UTF-8
+    const char *mid = is_unicode(s.from) || is_unicode(s.to) ? ref::UCS4 : other_unicode();
+    if (!mid || strcmp(s.from, mid) == 0 || strcmp(s.to, mid) == 0)
+        return false; // between the Unicode encodings
     icv_t first = open_conv(mid, s.from, nullptr, flags & ~UNHEX);
     icv_t second = open_conv(s.to, mid, nullptr, flags);
     CHAIN_CHECK(first != nullptr && second != nullptr);
@@ -351,7 +360,8 @@ bool judge(const setup &s, unsigned flags, bool chained, const unsigned char *te
 // have written some of the codes of the character at the stop (the others
 // would come with the same bytes again): they stay.  A chain's first
 // module has read past the stop and keeps the state of what it read there,
-// which only ISO-2022-KR has (its shifts): not checked for it.
+// which only an encoding with shift states has (several forms of a text):
+// not checked for one.
 void check_drop(const setup &s, unsigned flags, bool chained, const unsigned char *text,
                 size_t size, const result &whole) {
     icv_t cd = open_conv(s.to, s.from, &s, s.flags);
@@ -365,7 +375,7 @@ void check_drop(const setup &s, unsigned flags, bool chained, const unsigned cha
         check_same(got, whole, "room steps");
         return;
     }
-    if ((chained && strcmp(s.from, "ISO-2022-KR") == 0) || (flags & UNHEX))
+    if ((chained && ref::facts_of(s.from).several_forms) || (flags & UNHEX))
         return;
     const size_t at = got.dropped;
     std::string rest(reinterpret_cast<const char *>(text), at);
@@ -420,8 +430,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < HEADER)
         return 0;
     setup s;
-    s.from = NAMES[data[0] % 6];
-    s.to = NAMES[data[0] / 6 % 6];
+    s.from = ICV_REGISTRY[data[0] % ICV_REGISTRY_SIZE].name;
+    s.to = ICV_REGISTRY[data[0] / ICV_REGISTRY_SIZE % ICV_REGISTRY_SIZE].name;
     s.flags = 0;
     for (unsigned i = 0; i < 8; ++i)
         if (data[1] & (1u << i))
@@ -449,7 +459,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     icv_t cd = open_conv(s.to, s.from, &s, s.flags);
     if (cd == nullptr) {
         // Only a pair without a module of either way through UCS-4BE.
-        CHAIN_CHECK(strcmp(s.from, "UCS-4BE") == 0 && strcmp(s.to, "UCS-4BE") == 0);
+        CHAIN_CHECK(strcmp(s.from, ref::UCS4) == 0 && strcmp(s.to, ref::UCS4) == 0);
         return 0;
     }
     bool chained = icv_module_handle(cd) == nullptr;

@@ -2,8 +2,8 @@
 # fuzzer's sanitizers and loaded with dlopen, the first input byte choosing
 # among them.  The build writes the list of modules into the target
 # (fuzz_module_list.inc, in icv_add_module's order) and, for the seed script
-# fuzz/make_module_seeds.py, with each module's fixture files.  Built with
-# the ASan and UBSan targets, not under MemorySanitizer.
+# fuzz/make_module_seeds.py, with the fixture file of each module's source.
+# Built with the ASan and UBSan targets, not under MemorySanitizer.
 if(NOT ICV_FUZZ)
   return()
 endif()
@@ -17,7 +17,7 @@ foreach(pair IN LISTS fuzz_pairs)
   list(GET ends 1 to)
   icv_module_id(id ${from} ${to})
   get_property(loop GLOBAL PROPERTY ICV_MODULE_${id}_LOOP)
-  get_property(fixtures GLOBAL PROPERTY ICV_MODULE_${id}_FIXTURES)
+  icv_encoding_fixture(fixtures ${from})
   # The twin on the generic loop differs only for a module with its own loop.
   set(generic "")
   list(APPEND fuzz_module_targets icv_module_${id})
@@ -27,15 +27,14 @@ foreach(pair IN LISTS fuzz_pairs)
   endif()
   string(APPEND fuzz_list
     "{\"${from}\", \"${to}\", \"$<TARGET_FILE:icv_module_${id}>\", \"${generic}\"},\n")
-  list(JOIN fixtures " " fixtures)
   string(APPEND fuzz_seed_list "${pair}\t${fixtures}\n")
 endforeach()
 file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/fuzz_module_list.inc CONTENT "${fuzz_list}")
 file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/fuzz_modules.list CONTENT "${fuzz_seed_list}")
 
-add_executable(fuzz_modules fuzz_modules.cpp)
+add_executable(fuzz_modules fuzz_modules.cpp ${PROJECT_SOURCE_DIR}/tests/reference/encoding_models.cpp)
 target_include_directories(fuzz_modules PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}
-  ${CMAKE_CURRENT_BINARY_DIR} ${PROJECT_SOURCE_DIR}/generic_iconv)
-target_link_libraries(fuzz_modules PRIVATE ${CMAKE_DL_LIBS})
+  ${CMAKE_CURRENT_BINARY_DIR} ${PROJECT_SOURCE_DIR}/generic_iconv ${PROJECT_SOURCE_DIR}/tests/reference)
+target_link_libraries(fuzz_modules PRIVATE icv_registry ${CMAKE_DL_LIBS})
 target_link_options(fuzz_modules PRIVATE -fsanitize=fuzzer)
 add_dependencies(fuzz_modules ${fuzz_module_targets})

@@ -13,23 +13,21 @@
 //  2. the module's twin on the engine's generic loop gives the same;
 //  3. _icv_iconvstr gives what the handle path gives for its flags;
 // and judges that are not the module itself:
-//  4. UTF-8%UCS-4BE and UCS-4BE%UTF-8 against a decoder written here, and
-//     the ISO-2022-KR modules against a reading and a writing of the shift
-//     states written here (with the KS X 1001 table of the EUC-KR modules);
+//  4. every module whose source and target have models
+//     (tests/reference/encoding_models.h: UTF-8, UCS-4BE, ISO-2022-KR)
+//     against the source's reader and the target's writer composed;
 //  5. the reverse module: its output read back and written again is the
-//     same; between a Korean encoding and UCS-4BE or UTF-8, and between
-//     UTF-8 and UCS-4BE, the way back gives the input itself, and hex
-//     escapes written one way and restored the other give it back too;
+//     same; where the target has every character and the source one form
+//     per text, the way back gives the input itself, and hex escapes
+//     written one way and restored the other give it back too;
 //  6. a module between two encodings other than UCS-4BE agrees with its
 //     source's module to UCS-4BE followed by UCS-4BE's module to its target.
-// Where several byte forms mean one text, the exact round trip is not
-// claimed: ISO-2022-KR (redundant shifts and designators); JOHAB's pair of
-// fills and the consonants written alone as finals (see has_second_form);
-// CP949 C9 FA-FE (five syllables of the user-defined row, also in the
-// extension); and UCS-4BE units U+FEFF (dropped by the reader), U+FFFE and
-// U+FFFF (refused by it), which UTF-8 carries as characters.  Not judged
-// by (3): inputs whose conversion meets a NUL, where a one-shot conversion
-// ends.
+// Where several byte forms mean one text (the facts of encoding_models.h:
+// ISO-2022-KR's redundant shifts and designators, JOHAB's and CP949's
+// characters with a second form, UCS-4BE units its reader drops or
+// refuses), the exact round trip is not claimed.  Sizes of code units come
+// from the registry.  Not judged by (3): inputs whose conversion meets a
+// NUL, where a one-shot conversion ends.
 
 #include <dlfcn.h>
 #include <stdint.h>
@@ -39,7 +37,9 @@
 #include <string>
 #include <vector>
 
+#include "encoding_models.h"
 #include "fuzz_support.h"
+#include "registry.h"
 
 namespace {
 
@@ -86,13 +86,19 @@ module_api load(const char *path) {
 }
 
 bool is(const char *a, const char *b) { return strcmp(a, b) == 0; }
-bool is_unicode(const char *enc) { return is(enc, "UCS-4BE") || is(enc, "UTF-8"); }
+
+// The bytes of an encoding's code unit, from its row of the registry.
+size_t unit_of(const char *encoding) {
+    const icv_registry_row *row = icv_registry_find(encoding);
+    return row ? row->unit : 1;
+}
 
 struct module {
     const module_entry *entry;
     module_api shipped, generic;
     bool has_generic = false;
     size_t ascii_width = 1; // bytes of an ASCII character in the source
+    size_t target_width = 1;
     size_t largest = 0;     // bounds what one step of a turn writes
     int reverse = -1;       // TO%FROM
     int to_ucs4 = -1, from_ucs4 = -1; // FROM%UCS-4BE and UCS-4BE%TO, for (6)
@@ -165,15 +171,7 @@ size_t checked_flush(const module_api &m, void *cd, unsigned char *out, size_t r
     return r;
 }
 
-struct outcome {
-    std::string output;
-    int err = 0;          // of the call that ended the conversion, 0 for none
-    size_t stopped = 0;   // input bytes used
-    size_t result = 0;    // of a conversion in one call that succeeded
-    bool operator==(const outcome &o) const {
-        return output == o.output && err == o.err && stopped == o.stopped;
-    }
-};
+using ref::outcome;
 
 std::string text(const unsigned char *p, size_t n) {
     return std::string(reinterpret_cast<const char *>(p), n);
@@ -256,209 +254,7 @@ outcome stream(const module_api &m, uint32_t flags, const unsigned char *input, 
     return r;
 }
 
-// ------------------------------------------------- UTF-8 and UCS-4BE, by hand
-
-std::string ucs4_unit(uint32_t c) {
-    std::string u(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        u[(size_t)i] = (char)(c >> (24 - 8 * i));
-    return u;
-}
-
-std::string utf8_of(uint32_t c) {
-    std::string s;
-    if (c < 0x80) {
-        s += (char)c;
-    } else if (c < 0x800) {
-        s += (char)(0xC0 | c >> 6);
-        s += (char)(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += (char)(0xE0 | c >> 12);
-        s += (char)(0x80 | (c >> 6 & 0x3F));
-        s += (char)(0x80 | (c & 0x3F));
-    } else {
-        s += (char)(0xF0 | c >> 18);
-        s += (char)(0x80 | (c >> 12 & 0x3F));
-        s += (char)(0x80 | (c >> 6 & 0x3F));
-        s += (char)(0x80 | (c & 0x3F));
-    }
-    return s;
-}
-
-// The escape of `bytes` with `prefix`, each code as the target writes it.
-std::string escape(const char *prefix, const unsigned char *bytes, size_t n, bool ucs4) {
-    std::string ascii;
-    for (size_t i = 0; i < n; ++i) {
-        ascii += prefix;
-        ascii += "0123456789ABCDEF"[bytes[i] >> 4];
-        ascii += "0123456789ABCDEF"[bytes[i] & 15];
-    }
-    if (!ucs4)
-        return ascii;
-    std::string u;
-    for (char c : ascii)
-        u += ucs4_unit((unsigned char)c);
-    return u;
-}
-
-// What the illegal-input policy makes of `n` bad bytes; false: the call fails.
-bool illegal_policy(uint32_t flags, const unsigned char *bytes, size_t n, bool ucs4,
-                    std::string &out) {
-    if (flags & ICVF_DROP_ILLEGAL)
-        return true;
-    if (flags & ICVF_SUBST_ILLEGAL)
-        out += ucs4 ? ucs4_unit('?') : "?";
-    else if (flags & ICVF_HEX_ILLEGAL)
-        out += escape("IL--", bytes, n, ucs4);
-    else
-        return false;
-    return true;
-}
-
-// The UTF-8 sequence at p (n bytes left), judged by arithmetic: the length
-// its first byte announces, and the range of code points its completions
-// can reach, which must meet the code points of that length outside the
-// surrogates.  Returns the length of the character (*code set), of the
-// maximal subpart of an illegal sequence (*code untouched, *bad set), or 0
-// when the input ends inside a sequence that may still complete.
-size_t model_utf8_sequence(const unsigned char *p, size_t n, uint32_t *code, bool *bad) {
-    const uint32_t lowest[5] = {0, 0, 0x80, 0x800, 0x10000};
-    const uint32_t highest[5] = {0, 0x7F, 0x7FF, 0xFFFF, 0x10FFFF};
-    size_t len = p[0] < 0x80 ? 1 : (p[0] & 0xE0) == 0xC0 ? 2 : (p[0] & 0xF0) == 0xE0 ? 3
-                                 : (p[0] & 0xF8) == 0xF0 ? 4 : 0;
-    *bad = false;
-    if (len == 0) {
-        *bad = true;
-        return 1;
-    }
-    auto viable = [&](size_t k) { // the first k bytes begin some character
-        if (k > 1 && (p[k - 1] & 0xC0) != 0x80)
-            return false;
-        uint32_t lo = p[0] & (0xFF >> (len + (len > 1))), hi = lo;
-        for (size_t i = 1; i < len; ++i) {
-            uint32_t b = i < k ? (p[i] & 0x3Fu) : 0;
-            lo = lo << 6 | b;
-            hi = hi << 6 | (i < k ? b : 0x3F);
-        }
-        lo = std::max(lo, lowest[len]);
-        hi = std::min(hi, highest[len]);
-        if (lo > hi)
-            return false;
-        return !(lo >= 0xD800 && hi <= 0xDFFF); // not surrogates only
-    };
-    size_t k = 0;
-    while (k < len && k < n && viable(k + 1))
-        ++k;
-    if (k == len) {
-        uint32_t c = p[0] & (0xFF >> (len + (len > 1)));
-        for (size_t i = 1; i < len; ++i)
-            c = c << 6 | (p[i] & 0x3F);
-        *code = c;
-        return len;
-    }
-    if (k == n && k > 0)
-        return 0; // cut by the end of the input
-    *bad = true;
-    return std::max<size_t>(k, 1);
-}
-
-// One character of UTF-8 or UCS-4BE input, as model_utf8_sequence reports
-// it.  A UCS-4BE unit is illegal if it is 0xFFFE, 0xFFFF, a surrogate or
-// above 0x7FFFFFFF.
-size_t model_unicode_read(bool utf8, const unsigned char *p, size_t n, uint32_t *code,
-                          bool *bad) {
-    if (utf8)
-        return model_utf8_sequence(p, n, code, bad);
-    if (n < 4)
-        return 0;
-    *code = (uint32_t)p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3];
-    *bad = *code == 0xFFFE || *code == 0xFFFF || *code > 0x7FFFFFFF ||
-           (*code >= 0xD800 && *code <= 0xDFFF);
-    return 4;
-}
-
-// UTF-8%UCS-4BE and UCS-4BE%UTF-8 on the whole input at once, with a flush;
-// flags without the restoring bits.
-outcome model_unicode(bool from_utf8, uint32_t flags, const unsigned char *in, size_t n) {
-    outcome r;
-    size_t pos = 0;
-    while (pos < n) {
-        uint32_t code = 0;
-        bool bad = false;
-        size_t len = model_unicode_read(from_utf8, in + pos, n - pos, &code, &bad);
-        if (len == 0) {
-            r.err = EINVAL;
-            r.stopped = pos;
-            return r;
-        }
-        if (bad) {
-            if (!illegal_policy(flags, in + pos, len, from_utf8, r.output)) {
-                r.err = EILSEQ;
-                r.stopped = pos;
-                return r;
-            }
-        } else if (from_utf8) {
-            r.output += ucs4_unit(code);
-        } else if (code == 0xFEFF) {
-            // the byte-order mark: nothing
-        } else if (code > 0x10FFFF) {
-            r.result += 4; // no UTF-8 form: a non-identical character
-            if (flags & ICVF_DROP_NONID)
-                ;
-            else if (flags & ICVF_HEX_NONID)
-                r.output += escape("NI--", in + pos, 4, false);
-            else
-                r.output += "?";
-        } else {
-            r.output += utf8_of(code);
-        }
-        pos += len;
-    }
-    r.stopped = n;
-    return r;
-}
-
 // ------------------------------------------------------------- helpers
-
-bool has_unit(const std::string &ucs4, std::initializer_list<uint32_t> codes) {
-    for (size_t i = 0; i + 4 <= ucs4.size(); i += 4) {
-        uint32_t c = (uint32_t)(unsigned char)ucs4[i] << 24 |
-                     (uint32_t)(unsigned char)ucs4[i + 1] << 16 |
-                     (uint32_t)(unsigned char)ucs4[i + 2] << 8 | (unsigned char)ucs4[i + 3];
-        for (uint32_t k : codes)
-            if (c == k)
-                return true;
-    }
-    return false;
-}
-
-// UCS-4BE text that would not read back as it was written: the reader drops
-// U+FEFF and refuses U+FFFE and U+FFFF.
-bool ucs4_unreadable(const std::string &ucs4) { return has_unit(ucs4, {0xFEFF, 0xFFFE, 0xFFFF}); }
-
-// Whether `s` in the encoding `enc` may hold a character that has a second,
-// preferred form there (conservatively: as bytes, wherever they stand).
-// JOHAB: the pair of fills (also at D9 31) and each consonant alone written
-// as a final (0x84 and a trail 0x41-0x5D) that can also be an initial,
-// which is its written form; the clusters have the final form only.
-// CP949: C9 FA-FE.
-bool has_second_form(const std::string &s, const char *enc) {
-    static const std::string JOHAB_TRAILS = "\x41\x42\x43\x45\x48\x49\x51\x53\x55\x56\x57"
-                                            "\x58\x59\x5A\x5B\x5C\x5D";
-    static const std::string CP949_TRAILS = "\xFA\xFB\xFC\xFD\xFE";
-    char lead;
-    const std::string *trails;
-    if (is(enc, "JOHAB"))
-        lead = '\x84', trails = &JOHAB_TRAILS;
-    else if (is(enc, "CP949"))
-        lead = '\xC9', trails = &CP949_TRAILS;
-    else
-        return false;
-    for (size_t i = 0; i + 1 < s.size(); ++i)
-        if (s[i] == lead && trails->find(s[i + 1]) != std::string::npos)
-            return true;
-    return false;
-}
 
 // Whether `s` in an encoding with ASCII characters `width` bytes wide holds
 // the text of an escape prefix (conservatively, for the multi-byte ones).
@@ -473,170 +269,28 @@ bool holds_prefix_text(const std::string &s, size_t width) {
     return false;
 }
 
-// Whether the output holds a NUL character: a zero unit of UCS-4BE, a zero
-// byte elsewhere (no multi-byte form of these encodings has one).
-bool holds_nul(const std::string &out, const char *enc) {
-    if (is(enc, "UCS-4BE"))
-        return has_unit(out, {0});
-    return out.find('\0') != std::string::npos;
-}
-
-// One illegal sequence in each source encoding, of whole bytes and in any
-// shift state.
-std::string illegal_sequence(const char *enc) {
-    if (is(enc, "UCS-4BE"))
-        return std::string("\x80\0\0\0", 4);
-    if (is(enc, "EUC-KR"))
-        return "\xFF\xFF";
-    return "\xFF";
+// Whether the output holds a NUL character: a unit of zero bytes (no
+// multi-byte form of these encodings has one).
+bool holds_nul(const std::string &out, size_t width) {
+    for (size_t i = 0; i + width <= out.size(); i += width)
+        if (out.compare(i, width, std::string(width, '\0')) == 0)
+            return true;
+    return false;
 }
 
 outcome stream_text(const module_api &m, uint32_t flags, const std::string &s) {
     return stream(m, flags, reinterpret_cast<const unsigned char *>(s.data()), s.size());
 }
 
-// ------------------------------------------------------ ISO-2022-KR, by hand
-
-// The shift states, designators and controls of ISO-2022-KR, judged by a
-// reading and a writing written here; the KS X 1001 table is taken from the
-// EUC-KR modules, one character at a time.
-int euckr_reader = -1, euckr_writer = -1; // EUC-KR%UCS-4BE, UCS-4BE%EUC-KR
-
-// The UCS-4 value of the EUC-KR pair b0 b1; false if it has none.
-bool euckr_pair_code(unsigned char b0, unsigned char b1, uint32_t *code) {
-    const unsigned char pair[2] = {b0, b1};
-    outcome o = stream(modules[(size_t)euckr_reader].shipped, 0, pair, 2);
-    if (o.err || o.output.size() != 4)
+// A module's conversion for the models that build on another encoding's
+// table: in one call and a flush, flags 0, every character identical.
+bool convert_by_module(const char *from, const char *to, const std::string &in, std::string &out) {
+    int i = find_module(from, to);
+    if (i < 0)
         return false;
-    *code = 0;
-    for (unsigned char c : o.output)
-        *code = *code << 8 | c;
-    return true;
-}
-
-// The EUC-KR form of a code (one byte, or a pair); empty if it has none.
-std::string euckr_form(uint32_t code) {
-    std::string unit = ucs4_unit(code);
-    outcome o = stream_text(modules[(size_t)euckr_writer].shipped, 0, unit);
-    return o.err || o.result ? std::string() : o.output;
-}
-
-// ISO-2022-KR%UCS-4BE or ISO-2022-KR%UTF-8, flags without the restoring bits.
-outcome model_iso2022kr_read(bool to_ucs4, uint32_t flags, const unsigned char *in, size_t n) {
-    static const unsigned char DESIGNATOR[4] = {0x1B, '$', ')', 'C'};
-    auto gl = [](unsigned char b) { return b >= 0x21 && b <= 0x7E; };
-    outcome r;
-    bool shifted = false;
-    size_t pos = 0;
-    while (pos < n) {
-        unsigned char b = in[pos];
-        size_t len = 1;
-        bool bad = false, cut = false, has_code = false;
-        uint32_t code = 0;
-        if (b == 0x1B) {
-            while (len < 4 && pos + len < n && in[pos + len] == DESIGNATOR[len])
-                ++len;
-            cut = len < 4 && pos + len == n;
-            bad = len < 4;
-        } else if (b == 0x0E || b == 0x0F) {
-            shifted = b == 0x0E;
-        } else if (!shifted) {
-            bad = b >= 0x80;
-            has_code = !bad, code = b;
-        } else if (!gl(b)) {
-            bad = true;
-        } else if (pos + 1 == n) {
-            cut = true;
-        } else if (!gl(in[pos + 1])) {
-            bad = true;
-        } else {
-            len = 2;
-            has_code = euckr_pair_code(b | 0x80, in[pos + 1] | 0x80, &code);
-            bad = !has_code;
-        }
-        if (cut) {
-            r.err = EINVAL;
-            r.stopped = pos;
-            return r;
-        }
-        if (bad) {
-            if (!illegal_policy(flags, in + pos, len, to_ucs4, r.output)) {
-                r.err = EILSEQ;
-                r.stopped = pos;
-                return r;
-            }
-        } else if (has_code) {
-            r.output += to_ucs4 ? ucs4_unit(code) : utf8_of(code);
-        }
-        pos += len;
-    }
-    r.stopped = n;
-    return r;
-}
-
-// UCS-4BE%ISO-2022-KR or UTF-8%ISO-2022-KR, flags without the restoring
-// bits: the designator once before the first SO, SO before KS X 1001, SI
-// before anything ASCII and at the end.
-outcome model_iso2022kr_write(bool from_utf8, uint32_t flags, const unsigned char *in,
-                              size_t n) {
-    outcome r;
-    bool shifted = false, designated = false;
-    auto ascii = [&](const std::string &text) {
-        for (char c : text) {
-            if (shifted)
-                r.output += '\x0F';
-            shifted = false;
-            r.output += c;
-        }
-    };
-    size_t pos = 0;
-    while (pos < n) {
-        uint32_t code = 0;
-        bool bad = false;
-        size_t len = model_unicode_read(from_utf8, in + pos, n - pos, &code, &bad);
-        if (len == 0) {
-            r.err = EINVAL;
-            r.stopped = pos;
-            return r;
-        }
-        if (bad) {
-            std::string replacement;
-            if (!illegal_policy(flags, in + pos, len, false, replacement)) {
-                r.err = EILSEQ;
-                r.stopped = pos;
-                return r;
-            }
-            ascii(replacement);
-        } else if (!(code == 0xFEFF && !from_utf8)) {
-            // The controls that shift and designate have no form as text.
-            std::string form = code == 0x0E || code == 0x0F || code == 0x1B ? std::string()
-                                                                             : euckr_form(code);
-            if (form.size() == 1) {
-                ascii(form);
-            } else if (form.size() == 2) {
-                if (!designated)
-                    r.output += "\x1B$)C";
-                if (!shifted)
-                    r.output += '\x0E';
-                designated = shifted = true;
-                r.output += (char)(form[0] & 0x7F);
-                r.output += (char)(form[1] & 0x7F);
-            } else {
-                r.result += len;
-                if (flags & ICVF_DROP_NONID)
-                    ;
-                else if (flags & ICVF_HEX_NONID)
-                    ascii(escape("NI--", in + pos, len, false));
-                else
-                    ascii("?");
-            }
-        }
-        pos += len;
-    }
-    if (shifted)
-        r.output += '\x0F'; // the flush
-    r.stopped = n;
-    return r;
+    outcome o = stream_text(modules[(size_t)i].shipped, 0, in);
+    out = o.output;
+    return o.err == 0 && o.result == 0;
 }
 
 // ----------------------------------------------------------- the checks
@@ -661,17 +315,21 @@ void check_iconvstr(const module &mod, uint32_t str_flags, const unsigned char *
         used_room += written;
         // A conversion that reads a NUL ends in front of it: judged only
         // where the handle path met none.
-        if (holds_nul(text(buf.data(), used_room), mod.entry->to)) {
+        if (holds_nul(text(buf.data(), used_room), mod.target_width)) {
             m.close(cd);
             return;
         }
         expected.err = r == (size_t)-1 ? err : 0;
         expected.result = r;
         expected.stopped = size - left;
+        const std::string &bad = ref::facts_of(mod.entry->from).illegal;
+        if (expected.err == EINVAL && (handle_flags & ICVF_SUBST_ILLEGAL) && bad.empty()) {
+            m.close(cd);
+            return; // no illegal sequence of the source is known to end it with
+        }
         if (expected.err == EINVAL && (handle_flags & ICVF_SUBST_ILLEGAL)) {
             // The truncated character becomes the replacement, and the
             // input is used up.
-            std::string bad = illegal_sequence(mod.entry->from);
             const unsigned char *b = reinterpret_cast<const unsigned char *>(bad.data());
             size_t bad_left = bad.size();
             FUZZ_CHECK(checked_call(m, cd, &b, &bad_left, buf.data() + used_room,
@@ -720,31 +378,28 @@ void check_other_modules(const module &mod, uint32_t flags, const unsigned char 
     const char *from = mod.entry->from, *to = mod.entry->to;
     const module_api &m = mod.shipped;
     std::string in = text(input, size);
-    bool to_ucs4 = is(to, "UCS-4BE");
-
-    if (mod.reverse >= 0 && plain.err == 0 && !(to_ucs4 && ucs4_unreadable(plain.output))) {
+    if (mod.reverse >= 0 && plain.err == 0 && !ref::unreadable(to, plain.output)) {
         const module &back = modules[(size_t)mod.reverse];
         // Written, read back and written again: the same.
         outcome read_back = stream_text(back.shipped, 0, plain.output);
         FUZZ_CHECK(read_back.err == 0 && read_back.result == 0);
         // (A code with a second form, such as CP949's C9 FA for U+F759, is
         // written again in the other form.)
-        bool unreadable = is(from, "UCS-4BE") && ucs4_unreadable(read_back.output);
-        if (!unreadable && !has_second_form(plain.output, to)) {
+        if (!ref::unreadable(from, read_back.output) && !ref::has_second_form(to, plain.output)) {
             outcome again = stream_text(m, 0, read_back.output);
             FUZZ_CHECK(again.err == 0 && again.output == plain.output);
         }
         // The way back gives the input itself.
-        if (mod.exact_round_trip && plain.result == 0 && !has_second_form(in, from) &&
-            !(is(from, "UCS-4BE") && ucs4_unreadable(in)))
+        if (mod.exact_round_trip && plain.result == 0 && !ref::has_second_form(from, in) &&
+            !ref::unreadable(from, in))
             FUZZ_CHECK(read_back.output == in);
     }
 
     // Hex escapes written one way and restored the other.
-    if (mod.reverse >= 0 && mod.exact_round_trip && !has_second_form(in, from) &&
-        !holds_prefix_text(in, mod.ascii_width) && !(is(from, "UCS-4BE") && ucs4_unreadable(in))) {
+    if (mod.reverse >= 0 && mod.exact_round_trip && !ref::has_second_form(from, in) &&
+        !holds_prefix_text(in, mod.ascii_width) && !ref::unreadable(from, in)) {
         outcome escaped = stream(m, ICVF_HEX_ILLEGAL | ICVF_HEX_NONID, input, size);
-        if (escaped.err == 0 && !(to_ucs4 && ucs4_unreadable(escaped.output))) {
+        if (escaped.err == 0 && !ref::unreadable(to, escaped.output)) {
             outcome restored = stream_text(modules[(size_t)mod.reverse].shipped,
                                            ICVF_UNHEX_ILLEGAL | ICVF_UNHEX_NONID, escaped.output);
             FUZZ_CHECK(restored.err == 0 && restored.output == in);
@@ -760,7 +415,7 @@ void check_other_modules(const module &mod, uint32_t flags, const unsigned char 
         outcome direct = f == flags ? whole : stream(m, f, input, size);
         outcome first = stream(modules[(size_t)mod.to_ucs4].shipped, f, input, size);
         FUZZ_CHECK(first.err == direct.err && first.stopped == direct.stopped);
-        if (first.err == 0 && !ucs4_unreadable(first.output)) {
+        if (first.err == 0 && !ref::unreadable(ref::UCS4, first.output)) {
             outcome second = stream_text(modules[(size_t)mod.from_ucs4].shipped, f, first.output);
             FUZZ_CHECK(second.err == 0 && second.output == direct.output);
             FUZZ_CHECK((second.result == 0) == (direct.result == 0));
@@ -791,21 +446,20 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
             mod.generic = load(e.generic_path);
             mod.has_generic = true;
         }
-        mod.ascii_width = is(e.from, "UCS-4BE") ? 4 : 1;
-        size_t target_width = is(e.to, "UCS-4BE") ? 4 : 1;
+        mod.ascii_width = unit_of(e.from);
+        mod.target_width = unit_of(e.to);
         // A hex escape of a four-byte sequence, after the byte that leaves a
         // shifted state.
-        mod.largest = 24 * target_width + 1;
+        mod.largest = 24 * mod.target_width + 1;
         mod.reverse = find_module(e.to, e.from);
-        if (!is(e.from, "UCS-4BE") && !is(e.to, "UCS-4BE")) {
-            mod.to_ucs4 = find_module(e.from, "UCS-4BE");
-            mod.from_ucs4 = find_module("UCS-4BE", e.to);
+        if (!is(e.from, ref::UCS4) && !is(e.to, ref::UCS4)) {
+            mod.to_ucs4 = find_module(e.from, ref::UCS4);
+            mod.from_ucs4 = find_module(ref::UCS4, e.to);
         }
-        mod.exact_round_trip = is_unicode(e.to) && !is(e.from, "ISO-2022-KR");
+        mod.exact_round_trip =
+            ref::facts_of(e.to).every_character && !ref::facts_of(e.from).several_forms;
         modules.push_back(mod);
     }
-    euckr_reader = find_module("EUC-KR", "UCS-4BE");
-    euckr_writer = find_module("UCS-4BE", "EUC-KR");
     return 0;
 }
 
@@ -841,16 +495,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const char *from = mod.entry->from, *to = mod.entry->to;
     if (!(flags & (ICVF_UNHEX_ILLEGAL | ICVF_UNHEX_NONID))) {
         outcome model;
-        bool judged = true;
-        if ((is(from, "UTF-8") && is(to, "UCS-4BE")) || (is(from, "UCS-4BE") && is(to, "UTF-8")))
-            model = model_unicode(is(from, "UTF-8"), flags, input, n);
-        else if (is(from, "ISO-2022-KR") && is_unicode(to) && euckr_reader >= 0)
-            model = model_iso2022kr_read(is(to, "UCS-4BE"), flags, input, n);
-        else if (is(to, "ISO-2022-KR") && is_unicode(from) && euckr_writer >= 0)
-            model = model_iso2022kr_write(is(from, "UTF-8"), flags, input, n);
-        else
-            judged = false;
-        if (judged) {
+        if (ref::model_pair(from, to, flags, input, n, convert_by_module, model)) {
             FUZZ_CHECK(model == whole);
             if (whole.err == 0)
                 FUZZ_CHECK(model.result == whole.result);

@@ -3,6 +3,8 @@
 // input.  The output must equal what the module writes when it converts the
 // whole input in one call under the same flags.
 
+#include <dirent.h>
+#include <dlfcn.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 
 #include "converter.h"
 #include "fuzz_support.h"
+#include "icv.h"
 
 namespace {
 
@@ -50,6 +53,25 @@ std::string reference(const unsigned char *data, size_t size, illegal_policy pol
 }
 
 } // namespace
+
+// Keeps every module of the library's folder loaded for the whole run: the
+// tool opens some only for a moment (to learn a few characters' bytes),
+// and coverage counters must not go away with a module.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    char dir[4096];
+    FUZZ_CHECK(icv_get_module_dir(dir, sizeof dir) == 0);
+    DIR *d = opendir(dir);
+    FUZZ_CHECK(d != nullptr);
+    while (struct dirent *e = readdir(d)) {
+        size_t n = strlen(e->d_name);
+        if (n > 3 && strcmp(e->d_name + n - 3, ".so") == 0) {
+            std::string path = std::string(dir) + "/" + e->d_name;
+            FUZZ_CHECK(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL) != nullptr);
+        }
+    }
+    closedir(d);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static FILE *quiet = fopen("/dev/null", "w");

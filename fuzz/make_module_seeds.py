@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Write the seed corpus of fuzz_modules: each module's fixture texts
-(tests/fixtures/*.py, as its icv_add_module line names them), behind the
+(tests/fixtures/<FROM>.py, the fixture file of its source), behind the
 bytes fuzz_modules reads first: the module's place in the build's list, the
 flags, the output room and two split points.  Run again whenever a module is
 added, since the first byte counts in the list's order.

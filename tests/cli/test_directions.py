@@ -306,6 +306,9 @@ class EscapeLookalikes(Tmp):
              ["--illegal=hex", "-s"],
              self.WARNING % ("1:4 (byte 12)", "--unhex", "illegal input")),
             ("EUC-KR", "UTF-8", b"IL-4 IL--4", ["--illegal=hex"], ""),  # no digits, no escape
+            # The prefix cut by the end of a 64 KiB read.
+            ("EUC-KR", "UTF-8", b"a" * 65533 + b"IL--41\n", ["--illegal=hex"],
+             self.WARNING % ("1:65534 (byte 65533)", "--unhex", "illegal input")),
         ]
         for src, dst, data, args, warning in cases:
             with self.subTest(src=src):

@@ -1,19 +1,34 @@
 #!/usr/bin/env python3
-"""Write a harnesses' corpus for a module: a benchmark text (EUC-KR, made by
-bench/gen_corpora.py) as CHARS characters at most, in the module's source
-encoding through Python's codec CODEC.
+"""Write a harnesses' corpus for a module: clean text in the module's source
+encoding, CHARS characters at most.  Made from a benchmark text (EUC-KR, made
+by bench/gen_corpora.py) through Python's codec CODEC of the source; a source
+without a codec ("-") takes the characters of its fixture file's RUNS
+instead, in turn, as many times as CHARS asks (at most as many as the text
+has).
 
-usage: make_corpus.py TEXT.euckr CODEC CHARS OUT
+usage: make_corpus.py TEXT.euckr CODEC CHARS OUT FIXTURE.py
 """
+import itertools
+import runpy
 import sys
 
 
 def main() -> None:
-    source, codec, chars, out = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
+    source, codec, chars, out, fixture = sys.argv[1:6]
+    chars = int(chars)
     with open(source, "rb") as f:
         text = f.read().decode("euc_kr")
+    chars = min(chars, len(text))
+    if codec != "-":
+        data = text[:chars].encode(codec)
+    else:
+        runs = runpy.run_path(fixture).get("RUNS")
+        if not runs:
+            sys.exit("%s: a source without a Python codec needs RUNS for its corpus" % fixture)
+        characters = [bytes(c) for run in runs for c in run]
+        data = b"".join(itertools.islice(itertools.cycle(characters), chars))
     with open(out, "wb") as f:
-        f.write(text[:chars].encode(codec))
+        f.write(data)
 
 
 if __name__ == "__main__":

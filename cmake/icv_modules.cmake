@@ -16,19 +16,23 @@
 #       name of the encoding in Python's codecs, which the tests use to make
 #       corpora (default: the lower-case NAME).
 #
-#   icv_add_module(<FROM> <TO> [LOOP <file> [LOOP_SOURCES <file>[@<level>]...]]
+#   icv_add_module(<FROM> <TO> [KERNELS <file>[@<level>]... OWN_LOOP <header>]
 #                  [REPLACE <old> <new>]... [FIXTURES <file>...])
 #       Builds lib/iconv/<FROM>%<TO>.so from the engine, both encodings and
-#       the binding modules/<FROM>%<TO>.cpp, with a conversion call of its
-#       own when LOOP names one (else the engine's default), and its twin on
-#       the engine's generic loop in lib/iconv-generic/.  LOOP_SOURCES are
-#       further files of the loop (in modules/); one given as <file>@<level>
-#       is compiled for that CPU level (see the levels below), and only
-#       where the level exists, for the loop to choose at run time.  REPLACE
-#       links the object library <new> in place of a registered <old>.
-#       FIXTURES are Python files of short input texts in FROM (see
-#       tests/fixtures/); every module is registered with the module test
-#       harnesses.
+#       the binding and conversion call generated for the pair from
+#       modules/pair_binding.cpp and modules/pair_loop.cpp over the two
+#       encodings' traits (<index>_traits.h, index and family as in
+#       encodings/registry.tsv; see encodings/encoding_traits.h), and its
+#       twin on the engine's generic loop in lib/iconv-generic/.  The loop is
+#       that of the families (kernels/loops/<from family>_<to family>.h, where
+#       there is one; else the engine's), or the pair's
+#       own (OWN_LOOP, a header in kernels/ defining icv_own_loop_ops) with
+#       its KERNELS (files in kernels/; one given as <file>@<level> is
+#       compiled for that CPU level (see the levels below), and only where
+#       the level exists, for the loop to choose at run time).  REPLACE links
+#       the object library <new> in place of a registered <old>.  FIXTURES
+#       are Python files of short input texts in FROM (see tests/fixtures/);
+#       every module is registered with the module test harnesses.
 #
 #   icv_module_objects(<var> <FROM> <TO> [TRANSLIT <object-library>] [GENERIC])
 #       The object files of a registered module, to link it into a program
@@ -41,7 +45,7 @@
 # The CPU levels of x86-64 the specialised loops have kernels for, from the
 # baseline every such machine runs up, and the compiler options of a loop
 # source written for a level above it; elsewhere such sources are left out.
-# The names are those modules/loop_cpu_level.h reads from the environment
+# The names are those kernels/loop_cpu_level.h reads from the environment
 # variable ICV_CPU_LEVEL, which forces a lower level for the tests and the
 # benchmark.
 set(ICV_CPU_LEVEL_OPTIONS_x86-64-v3 -march=x86-64-v3)
@@ -148,24 +152,53 @@ function(icv_module_variant target from to)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
 endfunction()
 
-# The object libraries of a module's own loop: icv_loop_<id> with the loop
-# file and its plain sources, and icv_loop_<id>_<level> for each CPU level
-# its sources name.
-function(icv_loop_objects var id loop)
-  set(plain ${PROJECT_SOURCE_DIR}/modules/${loop})
+# One field of an encoding's row in encodings/registry.tsv: folder, unit,
+# longest, codec, family, index or aliases.
+function(icv_registry_field var name field)
+  set(columns name folder unit longest codec family index aliases)
+  list(FIND columns ${field} at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the registry has no column ${field}")
+  endif()
+  file(STRINGS ${PROJECT_SOURCE_DIR}/encodings/registry.tsv rows REGEX "^${name}\t")
+  if(NOT rows)
+    message(FATAL_ERROR "no encoding ${name} in encodings/registry.tsv")
+  endif()
+  list(GET rows 0 row)
+  string(REPLACE "\t" ";" row "${row}")
+  list(GET row ${at} value)
+  set(${var} "${value}" PARENT_SCOPE)
+endfunction()
+
+# The encodings of the registry, in its order.
+function(icv_registry_names var)
+  file(STRINGS ${PROJECT_SOURCE_DIR}/encodings/registry.tsv rows REGEX "^[^#]")
+  set(names "")
+  foreach(row IN LISTS rows)
+    string(REGEX REPLACE "\t.*" "" name "${row}")
+    list(APPEND names ${name})
+  endforeach()
+  set(${var} ${names} PARENT_SCOPE)
+endfunction()
+
+# The object libraries of a module's conversion call: icv_loop_<id> with the
+# generated loop and the plain kernel sources, and icv_loop_<id>_<level> for
+# each CPU level its kernels name.
+function(icv_loop_objects var id)
+  set(plain ${PROJECT_SOURCE_DIR}/modules/pair_loop.cpp)
   set(levels "")
   foreach(source IN LISTS ARGN)
     if(NOT source MATCHES "^([^@]+)@(.+)$")
-      list(APPEND plain ${PROJECT_SOURCE_DIR}/modules/${source})
+      list(APPEND plain ${PROJECT_SOURCE_DIR}/kernels/${source})
       continue()
     endif()
     set(level ${CMAKE_MATCH_2})
     if(NOT DEFINED ICV_CPU_LEVEL_OPTIONS_${level})
-      message(FATAL_ERROR "loop source ${source}: no CPU level ${level}")
+      message(FATAL_ERROR "kernel ${source}: no CPU level ${level}")
     endif()
     if(ICV_CPU_LEVELS)
       list(APPEND levels ${level})
-      list(APPEND sources_${level} ${PROJECT_SOURCE_DIR}/modules/${CMAKE_MATCH_1})
+      list(APPEND sources_${level} ${PROJECT_SOURCE_DIR}/kernels/${CMAKE_MATCH_1})
     endif()
   endforeach()
   list(REMOVE_DUPLICATES levels)
@@ -179,28 +212,52 @@ function(icv_loop_objects var id loop)
   set(${var} ${libraries} PARENT_SCOPE)
 endfunction()
 
-function(icv_add_module from to)
-  cmake_parse_arguments(PARSE_ARGV 2 ARG "" "LOOP" "LOOP_SOURCES;REPLACE;FIXTURES")
-  icv_module_id(id ${from} ${to})
-  set(binding ${PROJECT_SOURCE_DIR}/modules/${from}%${to}.cpp)
-  if(NOT EXISTS ${binding})
-    message(FATAL_ERROR "module ${from}%${to} has no binding ${binding}")
+# The compile definitions naming a pair's two encodings to the generated
+# binding and loop (modules/pair_descs.h).
+function(icv_pair_definitions var from to)
+  set(defs "")
+  foreach(side FROM TO)
+    if(side STREQUAL FROM)
+      set(name ${from})
+    else()
+      set(name ${to})
+    endif()
+    icv_registry_field(index ${name} index)
+    list(APPEND defs "ICV_${side}=${index}_traits" "ICV_${side}_TRAITS_H=\"${index}_traits.h\"")
+  endforeach()
+  if(from STREQUAL to AND FALSE)
+    list(APPEND defs ICV_IDENTITY=1)
+  else()
+    list(APPEND defs ICV_IDENTITY=0)
   endif()
+  set(${var} ${defs} PARENT_SCOPE)
+endfunction()
 
+function(icv_add_module from to)
+  cmake_parse_arguments(PARSE_ARGV 2 ARG "" "OWN_LOOP" "KERNELS;REPLACE;FIXTURES")
+  icv_module_id(id ${from} ${to})
   icv_encoding_property(from_target ${from} TARGET)
   icv_encoding_property(to_target ${to} TARGET)
-  icv_object_library(icv_binding_${id} ${binding})
-  target_link_libraries(icv_binding_${id} PRIVATE icv_engine ${from_target} ${to_target})
-  if(ARG_LOOP)
-    icv_loop_objects(loop ${id} ${ARG_LOOP} ${ARG_LOOP_SOURCES})
-    foreach(library IN LISTS loop)
-      target_link_libraries(${library} PRIVATE icv_engine ${from_target} ${to_target})
-    endforeach()
-  elseif(ARG_LOOP_SOURCES)
-    message(FATAL_ERROR "icv_add_module(${from} ${to}): LOOP_SOURCES without a LOOP")
-  else()
-    set(loop icv_default_binding)
+  icv_pair_definitions(definitions ${from} ${to})
+  icv_registry_field(from_family ${from} family)
+  icv_registry_field(to_family ${to} family)
+  set(family_loop ${from_family}_${to_family}.h)
+  if(ARG_OWN_LOOP)
+    list(APPEND definitions "ICV_OWN_LOOP=\"${ARG_OWN_LOOP}\"")
+  elseif(ARG_KERNELS)
+    message(FATAL_ERROR "icv_add_module(${from} ${to}): KERNELS without an OWN_LOOP")
+  elseif(EXISTS ${PROJECT_SOURCE_DIR}/kernels/loops/${family_loop})
+    list(APPEND definitions "ICV_FAMILY_LOOP=\"${family_loop}\"")
   endif()
+  icv_object_library(icv_binding_${id} ${PROJECT_SOURCE_DIR}/modules/pair_binding.cpp)
+  icv_loop_objects(loop ${id} ${ARG_KERNELS})
+  foreach(library IN LISTS loop ITEMS icv_binding_${id})
+    target_link_libraries(${library} PRIVATE icv_engine ${from_target} ${to_target})
+    target_compile_definitions(${library} PRIVATE ${definitions})
+    target_include_directories(${library} PRIVATE ${PROJECT_SOURCE_DIR}/modules
+      ${PROJECT_SOURCE_DIR}/kernels ${PROJECT_SOURCE_DIR}/kernels/pair
+      ${PROJECT_SOURCE_DIR}/kernels/iso2022 ${PROJECT_SOURCE_DIR}/kernels/loops)
+  endforeach()
 
   # Objects: the engine, the encodings' shared code, both encodings (each
   # object library once), the binding.

@@ -25,7 +25,9 @@
 #       encodings/registry.tsv; see encodings/encoding_traits.h), and its
 #       twin on the engine's generic loop in lib/iconv-generic/.  The loop is
 #       that of the families (kernels/loops/<from family>_<to family>.h, where
-#       there is one; else the engine's), or the pair's
+#       there is one; else one composed of the families' halves,
+#       kernels/<family>/<family>_halves.h, where both have them; else the
+#       engine's), or the pair's
 #       own (OWN_LOOP, a header in kernels/ defining icv_own_loop_ops) with
 #       its KERNELS (files in kernels/; one given as <file>@<level> is
 #       compiled for that CPU level (see the levels below), and only where
@@ -225,7 +227,7 @@ function(icv_pair_definitions var from to)
     icv_registry_field(index ${name} index)
     list(APPEND defs "ICV_${side}=${index}_traits" "ICV_${side}_TRAITS_H=\"${index}_traits.h\"")
   endforeach()
-  if(from STREQUAL to AND FALSE)
+  if(from STREQUAL to)
     list(APPEND defs ICV_IDENTITY=1)
   else()
     list(APPEND defs ICV_IDENTITY=0)
@@ -242,15 +244,34 @@ function(icv_add_module from to)
   icv_registry_field(from_family ${from} family)
   icv_registry_field(to_family ${to} family)
   set(family_loop ${from_family}_${to_family}.h)
+  set(own_loop TRUE)
   if(ARG_OWN_LOOP)
     list(APPEND definitions "ICV_OWN_LOOP=\"${ARG_OWN_LOOP}\"")
   elseif(ARG_KERNELS)
     message(FATAL_ERROR "icv_add_module(${from} ${to}): KERNELS without an OWN_LOOP")
   elseif(EXISTS ${PROJECT_SOURCE_DIR}/kernels/loops/${family_loop})
     list(APPEND definitions "ICV_FAMILY_LOOP=\"${family_loop}\"")
+  elseif(EXISTS ${PROJECT_SOURCE_DIR}/kernels/${from_family}/${from_family}_halves.h
+         AND EXISTS ${PROJECT_SOURCE_DIR}/kernels/${to_family}/${to_family}_halves.h)
+    # A loop composed of the source's and the target's halves.
+    list(APPEND definitions "ICV_FAMILY_LOOP=\"composed.h\""
+      "ICV_FROM_HALVES_H=\"${from_family}_halves.h\"" ICV_FROM_HALF=${from_family}_decode_half
+      "ICV_TO_HALVES_H=\"${to_family}_halves.h\"" ICV_TO_HALF=${to_family}_encode_half)
+  else()
+    set(own_loop FALSE)
   endif()
   icv_object_library(icv_binding_${id} ${PROJECT_SOURCE_DIR}/modules/pair_binding.cpp)
-  icv_loop_objects(loop ${id} ${ARG_KERNELS})
+  if(own_loop)
+    icv_loop_objects(loop ${id} ${ARG_KERNELS})
+  else()
+    set(loop "")
+  endif()
+  # UCS-4 is what every loop composed of two halves passes between them.
+  icv_encoding_property(pivot_target UCS-4BE TARGET)
+  foreach(library IN LISTS loop)
+    target_include_directories(${library} PRIVATE
+      $<TARGET_PROPERTY:${pivot_target},INTERFACE_INCLUDE_DIRECTORIES>)
+  endforeach()
   foreach(library IN LISTS loop ITEMS icv_binding_${id})
     target_link_libraries(${library} PRIVATE icv_engine ${from_target} ${to_target})
     target_compile_definitions(${library} PRIVATE ${definitions})
@@ -292,6 +313,9 @@ function(icv_add_module from to)
 
   set_property(GLOBAL APPEND PROPERTY ICV_MODULES "${from}%${to}")
   set_property(GLOBAL PROPERTY ICV_MODULE_${id}_LIBRARIES ${libraries})
+  if(NOT loop)
+    set(loop icv_default_binding)
+  endif()
   set_property(GLOBAL PROPERTY ICV_MODULE_${id}_LOOP ${loop})
   set_property(GLOBAL PROPERTY ICV_MODULE_${id}_EXPORT_MAP ${map})
   set_property(GLOBAL PROPERTY ICV_MODULE_${id}_EXPORTS ${exports})

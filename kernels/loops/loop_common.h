@@ -19,7 +19,6 @@ namespace {
 
 template <class From, class To> struct plain_ops : generic_ops {
     [[maybe_unused]] static constexpr bool general = false;
-    static constexpr bool exists = true;
 };
 
 } // namespace

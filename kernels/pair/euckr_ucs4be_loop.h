@@ -41,7 +41,6 @@ const bulk_kernel BULK_KERNEL = choose_kernel();
 
 struct euckr_ucs4be_ops {
     static constexpr bool general = false;
-    static constexpr bool exists = true;
 
     static int read(generic_state *st, const unsigned char *in, size_t left, uint32_t *inc) {
         return read_euckr_bytes(st, in, left, inc);

@@ -1,6 +1,6 @@
-// Chains of the real modules: every pair of the Korean encodings that has
-// no module of its own, judged by the two direct conversions through UTF-8
-// and, where it fails, by the C library's iconv on the same bytes.
+// The Korean encodings between themselves, every pair a module of its own
+// (identities included), judged by the two conversions through UTF-8 and,
+// where it fails, by the C library's iconv on the same bytes.
 
 #include <errno.h>
 #include <iconv.h>
@@ -46,7 +46,7 @@ std::string korean_text() {
     return direct("UTF-8", "EUC-KR", euckr);
 }
 
-TEST(real_chains, give_what_two_direct_conversions_through_utf8_give) {
+TEST(korean_pairs, give_what_two_direct_conversions_through_utf8_give) {
     const std::string utf8 = korean_text();
     for (const char *from : KOREAN) {
         const std::string input = direct(from, "UTF-8", utf8);
@@ -55,7 +55,7 @@ TEST(real_chains, give_what_two_direct_conversions_through_utf8_give) {
             for (size_t room : {8, 13, 1000, 1 << 20}) {
                 icv_t cd = icv_open(to, from);
                 ASSERT_NE(cd, (icv_t)-1) << icv_last_error();
-                EXPECT_EQ(icv_module_handle(cd), nullptr) << from << " -> " << to << " is chained";
+                EXPECT_NE(icv_module_handle(cd), nullptr) << from << " -> " << to << " is direct";
                 outcome r = run(cd, input, room);
                 EXPECT_EQ(r.err, 0);
                 EXPECT_TRUE(r.out == expected) << from << " -> " << to << ", room " << room;
@@ -65,7 +65,7 @@ TEST(real_chains, give_what_two_direct_conversions_through_utf8_give) {
     }
 }
 
-TEST(real_chains, stop_for_e2big_right_after_what_they_wrote) {
+TEST(korean_pairs, stop_for_e2big_right_after_what_they_wrote) {
     const std::string utf8 = korean_text().substr(0, 3000);
     for (const char *from : KOREAN) {
         const std::string input = direct(from, "UTF-8", utf8);
@@ -125,22 +125,22 @@ const failing_case FAILING_CASES[] = {
     {"CP949", "JOHAB", "AB\xB0\xA1\xFF" "C"},
 };
 
-class real_chain_failures : public testing::TestWithParam<failing_case> {};
+class korean_pair_failures : public testing::TestWithParam<failing_case> {};
 
-TEST_P(real_chain_failures, stop_where_the_c_library_stops) {
+TEST_P(korean_pair_failures, stop_where_the_c_library_stops) {
     const failing_case &c = GetParam();
     outcome expected = libc_iconv(c.to, c.from, c.input);
     for (size_t room : {8, 1000}) {
         icv_t cd = icv_open(c.to, c.from);
         ASSERT_NE(cd, (icv_t)-1);
-        EXPECT_EQ(icv_module_handle(cd), nullptr);
+        EXPECT_NE(icv_module_handle(cd), nullptr);
         outcome r = run(cd, c.input, room);
         EXPECT_EQ(r, expected) << "room " << room;
         icv_close(cd);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(table, real_chain_failures, testing::ValuesIn(FAILING_CASES));
+INSTANTIATE_TEST_SUITE_P(table, korean_pair_failures, testing::ValuesIn(FAILING_CASES));
 
 // U+AC02, a syllable outside KS X 1001, which CP949 and JOHAB have.
 const failing_case LACKING_CASES[] = {
@@ -149,9 +149,9 @@ const failing_case LACKING_CASES[] = {
     {"CP949", "ISO-2022-KR", "AB\xB0\xA1\x81\x41" "C"},
 };
 
-class real_chain_lacking : public testing::TestWithParam<failing_case> {};
+class korean_pair_lacking : public testing::TestWithParam<failing_case> {};
 
-TEST_P(real_chain_lacking, write_what_the_target_module_writes_for_it) {
+TEST_P(korean_pair_lacking, write_what_the_target_module_writes_for_it) {
     const failing_case &c = GetParam();
     for (const char *suffix : {"", "//IGNORE"}) {
         std::string to = std::string(c.to) + suffix;
@@ -165,9 +165,9 @@ TEST_P(real_chain_lacking, write_what_the_target_module_writes_for_it) {
         outcome r = run(cd, c.input, 1000);
         EXPECT_EQ(r.out, expected.out) << to;
         EXPECT_EQ(r.err, 0) << to;
-        // The count is the target module's, in its input's bytes: four for
-        // the one UCS-4 code.
-        EXPECT_EQ(r.count, 4u) << to;
+        // The count is the module's, in the caller's bytes: two for the one
+        // pair.
+        EXPECT_EQ(r.count, 2u) << to;
         icv_close(cd);
     }
     // Differs on purpose: the modules write "?" for a character the target
@@ -175,9 +175,9 @@ TEST_P(real_chain_lacking, write_what_the_target_module_writes_for_it) {
     EXPECT_EQ(libc_iconv(c.to, c.from, c.input).err, EILSEQ);
 }
 
-INSTANTIATE_TEST_SUITE_P(table, real_chain_lacking, testing::ValuesIn(LACKING_CASES));
+INSTANTIATE_TEST_SUITE_P(table, korean_pair_lacking, testing::ValuesIn(LACKING_CASES));
 
-TEST(real_chains, restore_escapes_in_the_callers_input_into_the_callers_output) {
+TEST(korean_pairs, restore_escapes_in_the_callers_input_into_the_callers_output) {
     icv_t cd = icv_open("CP949", "EUC-KR");
     ASSERT_NE(cd, (icv_t)-1);
     ASSERT_EQ(icv_set_flags(cd, ICVF_UNHEX_ILLEGAL), 0);
@@ -186,9 +186,9 @@ TEST(real_chains, restore_escapes_in_the_callers_input_into_the_callers_output) 
     icv_close(cd);
 }
 
-// The second module holds the codes of a possible escape; once the flags are
+// The module holds the codes of a possible escape; once the flags are
 // cleared they come out where they stood, ahead of the next call's text.
-TEST(real_chains, write_held_escape_codes_in_place_once_the_flags_are_cleared) {
+TEST(korean_pairs, write_held_escape_codes_in_place_once_the_flags_are_cleared) {
     icv_t cd = icv_open("CP949", "EUC-KR");
     ASSERT_NE(cd, (icv_t)-1);
     ASSERT_EQ(icv_set_flags(cd, ICVF_UNHEX_ILLEGAL), 0);

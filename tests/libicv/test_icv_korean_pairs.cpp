@@ -208,4 +208,84 @@ TEST(korean_pairs, write_held_escape_codes_in_place_once_the_flags_are_cleared) 
     icv_close(cd);
 }
 
+// What a pair through UCS-4BE got wrong, through the pair's own module: a
+// stop for room reads nothing past what it wrote, a change of flags acts
+// from the next call on, and escapes name the caller's bytes.
+TEST(korean_pairs, after_a_stop_for_room_read_what_the_caller_passes_next_from_the_state_left) {
+    icv_t cd = icv_open("EUC-KR", "ISO-2022-KR");
+    ASSERT_NE(cd, (icv_t)-1) << icv_last_error();
+    ASSERT_NE(icv_module_handle(cd), nullptr);
+    const std::string first = "\x1B$)Ca\x0E" "0!0\"";
+    const char *in = first.data();
+    size_t left = first.size();
+    std::string out;
+    int err = 0;
+    EXPECT_EQ(call(cd, in, left, 1, out, err), FAIL);
+    EXPECT_EQ(err, E2BIG);
+    EXPECT_EQ(out, "a");
+    // The SO is where the call stopped: not read, so not shifted.
+    EXPECT_EQ(in - first.data(), 5);
+    const std::string rest = "0!0\""; // the caller skips the SO
+    in = rest.data();
+    left = rest.size();
+    EXPECT_EQ(call(cd, in, left, 64, out, err), 0u);
+    EXPECT_EQ(out, "a0!0\"");
+    icv_close(cd);
+
+    // Passed on with the SO, the pairs are shifted in.
+    cd = icv_open("EUC-KR", "ISO-2022-KR");
+    ASSERT_NE(cd, (icv_t)-1);
+    in = first.data();
+    left = first.size();
+    out.clear();
+    EXPECT_EQ(call(cd, in, left, 1, out, err), FAIL);
+    EXPECT_EQ(call(cd, in, left, 64, out, err), 0u);
+    EXPECT_EQ(out, "a\xB0\xA1\xB0\xA2");
+    icv_close(cd);
+}
+
+TEST(korean_pairs, flags_changed_after_a_stop_for_room_act_on_what_follows) {
+    icv_t cd = icv_open("CP949", "EUC-KR");
+    ASSERT_NE(cd, (icv_t)-1) << icv_last_error();
+    ASSERT_NE(icv_module_handle(cd), nullptr);
+    ASSERT_EQ(icv_set_flags(cd, ICVF_SUBST_ILLEGAL), 0);
+    const std::string input = "ab\x80\x80" "cd";
+    const char *in = input.data();
+    size_t left = input.size();
+    std::string out;
+    int err = 0;
+    EXPECT_EQ(call(cd, in, left, 1, out, err), FAIL);
+    EXPECT_EQ(err, E2BIG);
+    EXPECT_EQ(out, "a");
+    ASSERT_EQ(icv_set_flags(cd, 0), 0);
+    EXPECT_EQ(call(cd, in, left, 64, out, err), FAIL);
+    EXPECT_EQ(err, EILSEQ);
+    EXPECT_EQ(out, "ab");
+    EXPECT_EQ(in - input.data(), 2);
+    icv_close(cd);
+}
+
+TEST(korean_pairs, hex_escapes_name_the_callers_bytes) {
+    const struct {
+        const char *from, *to;
+        std::string input, expected;
+    } cases[] = {
+        // U+AC02, a syllable outside KS X 1001.
+        {"CP949", "EUC-KR", "A\x81\x41" "B", "ANI--81NI--41B"},
+        {"CP949", "ISO-2022-KR", "A\x81\x41" "B", "ANI--81NI--41B"},
+        {"JOHAB", "EUC-KR", "A\x88\x63" "B", "ANI--88NI--63B"},
+        {"CP949", "CP949", "A\xC9\xA1" "B", "A\xC9\xA1" "B"}, // a user-defined pair CP949 has
+    };
+    for (const auto &c : cases) {
+        icv_t cd = icv_open(c.to, c.from);
+        ASSERT_NE(cd, (icv_t)-1) << icv_last_error();
+        ASSERT_EQ(icv_set_flags(cd, ICVF_HEX_NONID), 0);
+        outcome r = run(cd, c.input, 1000);
+        EXPECT_EQ(r.err, 0) << c.from << " -> " << c.to;
+        EXPECT_EQ(r.out, c.expected) << c.from << " -> " << c.to;
+        EXPECT_EQ(r.count, c.expected == c.input ? 0u : 2u) << c.from << " -> " << c.to;
+        icv_close(cd);
+    }
+}
+
 } // namespace

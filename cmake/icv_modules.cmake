@@ -17,6 +17,7 @@
 #       corpora (default: the lower-case NAME).
 #
 #   icv_add_module(<FROM> <TO> [KERNELS <file>[@<level>]... OWN_LOOP <header>]
+#                  [DECODE_KERNELS <file>[@<level>]...]
 #                  [REPLACE <old> <new>]... [FIXTURES <file>...])
 #       Builds lib/iconv/<FROM>%<TO>.so from the engine, both encodings and
 #       the binding and conversion call generated for the pair from
@@ -31,7 +32,10 @@
 #       own (OWN_LOOP, a header in kernels/ defining icv_own_loop_ops) with
 #       its KERNELS (files in kernels/; one given as <file>@<level> is
 #       compiled for that CPU level (see the levels below), and only where
-#       the level exists, for the loop to choose at run time).  REPLACE links
+#       the level exists, for the loop to choose at run time).  DECODE_KERNELS
+#       are FROM's own kernels of its characters to UCS-4BE, declared in
+#       kernels/<family>/<index>_ucs4be_kernel.h; a loop composed of halves
+#       links them and decodes with them.  REPLACE links
 #       the object library <new> in place of a registered <old>.  FIXTURES
 #       are Python files of short input texts in FROM (see tests/fixtures/);
 #       every module is registered with the module test harnesses.
@@ -236,7 +240,7 @@ function(icv_pair_definitions var from to)
 endfunction()
 
 function(icv_add_module from to)
-  cmake_parse_arguments(PARSE_ARGV 2 ARG "" "OWN_LOOP" "KERNELS;REPLACE;FIXTURES")
+  cmake_parse_arguments(PARSE_ARGV 2 ARG "" "OWN_LOOP" "KERNELS;DECODE_KERNELS;REPLACE;FIXTURES")
   icv_module_id(id ${from} ${to})
   icv_encoding_property(from_target ${from} TARGET)
   icv_encoding_property(to_target ${to} TARGET)
@@ -257,6 +261,11 @@ function(icv_add_module from to)
     list(APPEND definitions "ICV_FAMILY_LOOP=\"composed.h\""
       "ICV_FROM_HALVES_H=\"${from_family}_halves.h\"" ICV_FROM_HALF=${from_family}_decode_half
       "ICV_TO_HALVES_H=\"${to_family}_halves.h\"" ICV_TO_HALF=${to_family}_encode_half)
+    if(ARG_DECODE_KERNELS)
+      icv_registry_field(from_index ${from} index)
+      list(APPEND ARG_KERNELS ${ARG_DECODE_KERNELS})
+      list(APPEND definitions "ICV_FROM_DECODE_KERNEL_H=\"${from_index}_ucs4be_kernel.h\"")
+    endif()
   else()
     set(own_loop FALSE)
   endif()
@@ -277,7 +286,8 @@ function(icv_add_module from to)
     target_compile_definitions(${library} PRIVATE ${definitions})
     target_include_directories(${library} PRIVATE ${PROJECT_SOURCE_DIR}/modules
       ${PROJECT_SOURCE_DIR}/kernels ${PROJECT_SOURCE_DIR}/kernels/pair
-      ${PROJECT_SOURCE_DIR}/kernels/iso2022 ${PROJECT_SOURCE_DIR}/kernels/loops)
+      ${PROJECT_SOURCE_DIR}/kernels/iso2022 ${PROJECT_SOURCE_DIR}/kernels/utf8
+      ${PROJECT_SOURCE_DIR}/kernels/loops)
   endforeach()
 
   # Objects: the engine, the encodings' shared code, both encodings (each

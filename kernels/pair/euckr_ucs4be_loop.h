@@ -5,39 +5,17 @@
 // reader, the dense index and the UCS-4BE writer called directly, so the
 // compiler can inline them, plus a bulk step that converts runs of plain
 // characters (ASCII and mapped pairs) without the per-turn bookkeeping, with
-// a kernel for the machine's CPU level (euckr_ucs4be_bulk.h).  Included by
-// that module's loop alone, which links the kernels.
+// a kernel for the machine's CPU level (euckr_ucs4be_kernel.h).
 
 #include "conversion_loop.h"
 #include "euckr.h"
 #include "euckr_index.h"
 #include "euckr_read.h"
-#include "euckr_ucs4be_bulk.h"
-#include "loop_cpu_level.h"
+#include "euckr_ucs4be_kernel.h"
 #include "ucs4be.h"
 #include "ucs4be_write.h"
 
 namespace {
-
-
-using bulk_kernel = void (*)(bulk_span &);
-
-bulk_kernel choose_kernel() {
-#if defined(__x86_64__)
-    switch (loop_level_chosen()) {
-    case LOOP_AVX512_VBMI2:
-        return euckr_ucs4be_bulk_avx512;
-    case LOOP_X86_64_V3:
-        return euckr_ucs4be_bulk_v3;
-    default:
-        break;
-    }
-#endif
-    return euckr_ucs4be_bulk_baseline;
-}
-
-// Chosen once, when the module is loaded.
-const bulk_kernel BULK_KERNEL = choose_kernel();
 
 struct euckr_ucs4be_ops {
     static constexpr bool general = false;
@@ -78,7 +56,7 @@ struct euckr_ucs4be_ops {
     // kernel of this machine's CPU level.
     static void bulk(generic_state *st, cursor &c) {
         bulk_span s{c.in, c.in + c.in_left, c.out, c.out_left, st->via_iconvstr != 0};
-        BULK_KERNEL(s);
+        EUCKR_UCS4BE_KERNEL(s);
         if (s.out != c.out) {
             settle_ucs4be_target(st);
             st->saved_bytes_len = 0;

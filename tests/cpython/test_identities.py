@@ -12,7 +12,7 @@ import random
 import unittest
 
 from icv_module import (ICVF_DROP_ILLEGAL, ICVF_HEX_ILLEGAL, ICVF_SUBST_ILLEGAL,
-                        convert_all, load, main)
+                        ICVF_UNHEX_ILLEGAL, convert_all, load, main)
 
 # Bytes each encoding's readers treat in their own ways: ASCII, leads and
 # trails of every range, shifts; for UTF-8 no EF, which begins U+FEFF.
@@ -27,8 +27,11 @@ POOLS = {
     "UTF-8": [0x41, 0x80, 0xBF, 0xC0, 0xC2, 0xE0, 0xA0, 0xED, 0x9F, 0xF0, 0x90, 0xF4, 0x8F,
               0xFF, 0xEA, 0xB0],
 }
+# Restoring escapes (the texts have none) sends every call through the
+# engine's own loop instead of the module's.
 POLICIES = [ICVF_SUBST_ILLEGAL, ICVF_DROP_ILLEGAL, ICVF_HEX_ILLEGAL,
-            ICVF_DROP_ILLEGAL | ICVF_HEX_ILLEGAL]
+            ICVF_DROP_ILLEGAL | ICVF_HEX_ILLEGAL,
+            ICVF_DROP_ILLEGAL | ICVF_HEX_ILLEGAL | ICVF_UNHEX_ILLEGAL]
 
 
 class ThroughUcs4be(unittest.TestCase):
@@ -51,8 +54,8 @@ class ThroughUcs4be(unittest.TestCase):
         # Byte pairs of the right shape that no character has.
         identity = load("CP949%CP949")
         data = b"A\xed\xa0B\xf4\x44C\xf4\x90D\xb0\xa1"
-        self.assertEqual(convert_all(identity, data, ICVF_DROP_ILLEGAL | ICVF_HEX_ILLEGAL),
-                         b"ABCD\xb0\xa1")
+        for flags in POLICIES[3:]:
+            self.assertEqual(convert_all(identity, data, flags), b"ABCD\xb0\xa1", hex(flags))
 
 
 if __name__ == "__main__":

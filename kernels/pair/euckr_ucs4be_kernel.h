@@ -8,8 +8,10 @@
 // links the kernels (modules/CMakeLists.txt).
 
 #include "conversion_loop.h"
+#include "euckr_index.h"
 #include "euckr_ucs4be_bulk.h"
 #include "loop_cpu_level.h"
+#include "pairs_ucs4be_bulk.h"
 
 namespace {
 
@@ -31,8 +33,17 @@ bulk_kernel choose_euckr_ucs4be_kernel() {
 
 const bulk_kernel EUCKR_UCS4BE_KERNEL = choose_euckr_ucs4be_kernel();
 
+// At SSE2 the step of every two-byte encoding decodes a block on the stack
+// faster than EUC-KR's own baseline kernel (425 against 411 MiB/s, EUC-KR ->
+// CP949 on mixed prose; 462 and 426 the other way at x86-64-v3).
+const bool EUCKR_DECODE_OWN_KERNEL = loop_level_chosen() >= LOOP_X86_64_V3;
+
 // As a decoding half's step: characters into UCS-4 units, nothing else.
 inline void euckr_decode_kernel(generic_state *st, cursor &c) {
+    if (!EUCKR_DECODE_OWN_KERNEL) {
+        pairs_to_ucs4be_span<EUCKR_INDEX>(c);
+        return;
+    }
     bulk_span s{c.in, c.in + c.in_left, c.out, c.out_left, st->via_iconvstr != 0};
     EUCKR_UCS4BE_KERNEL(s);
     c.in_left -= (size_t)(s.in - c.in);

@@ -25,8 +25,8 @@
 namespace {
 
 template <class Decode, class Encode> void composed_bulk(generic_state *st, cursor &c) {
-    // Units of UCS-4: the source's half writes at most 32 of them after it
-    // has less room than a block of its own needs, one at a time.
+    // Characters a block: the source's steps go one character at a time in
+    // the last 128 bytes of their room, a small share of 4 KiB.
     constexpr size_t UNITS = 1024;
     alignas(64) unsigned char block[4 * UNITS];
     uint32_t saved_bytes_len = st->saved_bytes_len;

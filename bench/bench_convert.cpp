@@ -7,11 +7,13 @@
 // ratios come from the same rounds.
 //
 // usage: bench_convert CORPUS_DIR [--reps N] [--only TEXT] [--levels]
-//                                 [--also NAME=MODULE_DIR]...
+//                                 [--also NAME=MODULE_DIR]... [--library NAME=BUILD_DIR]...
 //   --only    run only the rows whose title or pair ("JOHAB → UTF-8") contains TEXT
 //   --levels  add the module forced onto each CPU level this machine has
 //             (each level it lacks is named as skipped)
 //   --also    add the modules of another build (say, of an older commit)
+//   --library add the libicv of a build (BUILD_DIR/lib/libicv.so, with the
+//             modules of BUILD_DIR/lib/iconv), on the rows of whole texts
 
 #include <errno.h>
 #include <sys/stat.h>
@@ -76,6 +78,23 @@ const row ROWS[] = {
     {"mixed prose, 16 MiB", "ISO-2022-KR", "UCS-4BE", "mixed", work::whole},
     {"mixed prose, 16 MiB", "UTF-8", "ISO-2022-KR", "mixed", work::whole},
     {"mixed prose, 16 MiB", "UCS-4BE", "ISO-2022-KR", "mixed", work::whole},
+    {"mixed prose, 16 MiB", "EUC-KR", "CP949", "mixed", work::whole},
+    {"mixed prose, 16 MiB", "EUC-KR", "JOHAB", "mixed", work::whole},
+    {"mixed prose, 16 MiB", "EUC-KR", "ISO-2022-KR", "mixed", work::whole},
+    {"mixed prose, 16 MiB", "EUC-KR", "EUC-KR", "mixed", work::whole},
+    {"mixed prose, 16 MiB", "CP949", "EUC-KR", "mixed", work::whole},
+    {"mixed prose, 16 MiB", "CP949", "JOHAB", "mixed", work::whole},
+    {"mixed prose, 16 MiB", "CP949", "ISO-2022-KR", "mixed", work::whole},
+    {"mixed prose, 16 MiB", "CP949", "CP949", "mixed", work::whole},
+    {"mixed prose, 16 MiB", "JOHAB", "EUC-KR", "mixed", work::whole},
+    {"mixed prose, 16 MiB", "JOHAB", "CP949", "mixed", work::whole},
+    {"mixed prose, 16 MiB", "JOHAB", "ISO-2022-KR", "mixed", work::whole},
+    {"mixed prose, 16 MiB", "JOHAB", "JOHAB", "mixed", work::whole},
+    {"mixed prose, 16 MiB", "ISO-2022-KR", "EUC-KR", "mixed", work::whole},
+    {"mixed prose, 16 MiB", "ISO-2022-KR", "CP949", "mixed", work::whole},
+    {"mixed prose, 16 MiB", "ISO-2022-KR", "JOHAB", "mixed", work::whole},
+    {"mixed prose, 16 MiB", "ISO-2022-KR", "ISO-2022-KR", "mixed", work::whole},
+    {"mixed prose, 16 MiB", "UTF-8", "UTF-8", "mixed", work::whole},
 };
 
 // What a row is called in the summary and matched against by --only.
@@ -105,6 +124,7 @@ struct options {
     std::string only;
     bool levels = false;
     std::vector<std::pair<std::string, std::string>> also; // name, module folder
+    std::vector<std::pair<std::string, std::string>> libraries; // name, build folder
 };
 
 [[noreturn]] void fail(const std::string &what) {
@@ -263,6 +283,13 @@ contender streaming(std::string name, role what, row_setup &s, Make make) {
     return c;
 }
 
+struct library_build {
+    std::string name;
+    const libicv_fns *fns;
+};
+// The libicv builds of --library.
+std::vector<library_build> LIBRARIES;
+
 void add_text_contenders(row_setup &s, const std::vector<module_build> &modules) {
     const row &r = s.r;
     bool damaged = r.how == work::damaged;
@@ -285,6 +312,13 @@ void add_text_contenders(row_setup &s, const std::vector<module_build> &modules)
         }
     }
     const char *from = r.from, *to = r.to;
+    if (!damaged)
+        for (const library_build &l : LIBRARIES) {
+            const libicv_fns *fns = l.fns;
+            s.contenders.push_back(streaming(l.name, role::also, s, [fns, from, to] {
+                return std::make_unique<libicv_converter>(*fns, from, to);
+            }));
+        }
     s.contenders.push_back(
         streaming(damaged ? "C library //IGNORE" : "C library", role::libc, s,
                   [from, to, damaged] { return std::make_unique<libc_converter>(from, to, damaged); }));
@@ -593,7 +627,7 @@ options parse(int argc, char **argv) {
     options o;
     if (argc < 2)
         fail("usage: bench_convert CORPUS_DIR [--reps N] [--only TEXT] [--levels] "
-             "[--also NAME=MODULE_DIR]...");
+             "[--also NAME=MODULE_DIR]... [--library NAME=BUILD_DIR]...");
     o.corpus_dir = argv[1];
     for (int i = 2; i < argc; ++i) {
         std::string a = argv[i];
@@ -606,6 +640,10 @@ options parse(int argc, char **argv) {
         else if (a == "--also" && i + 1 < argc && strchr(argv[i + 1], '='))
             o.also.push_back({std::string(argv[i + 1], strchr(argv[i + 1], '=')),
                               strchr(argv[i + 1], '=') + 1}),
+                ++i;
+        else if (a == "--library" && i + 1 < argc && strchr(argv[i + 1], '='))
+            o.libraries.push_back({std::string(argv[i + 1], strchr(argv[i + 1], '=')),
+                                   strchr(argv[i + 1], '=') + 1}),
                 ++i;
         else
             fail("unknown argument " + a);
@@ -620,6 +658,12 @@ int main(int argc, char **argv) {
     counters pmu;
     fprintf(stderr, "%s\n", pmu.have_cycles() ? "counting user-space cycles"
                                                : "no cycle counter here: thread CPU time");
+    for (auto &[name, dir] : opt.libraries) {
+        const libicv_fns *l = libicv_fns::load(dir);
+        if (!l)
+            fail("no " + dir + "/lib/libicv.so");
+        LIBRARIES.push_back({name, l});
+    }
     std::map<std::string, std::string> corpora;
     std::vector<row_result> results;
     for (const row &r : ROWS) {
@@ -686,6 +730,8 @@ int main(int argc, char **argv) {
     std::vector<std::string> also;
     for (auto &a : opt.also)
         also.push_back(a.first);
+    for (auto &l : opt.libraries)
+        also.push_back(l.first);
     print_summary(results, pmu.have_cycles(), also);
     return 0;
 }

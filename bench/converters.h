@@ -45,6 +45,33 @@ struct module_fns {
     }
 };
 
+// The public interface of one build of libicv (loaded with dlopen), with the
+// modules of its own build.
+struct libicv_fns {
+    void *(*open)(const char *, const char *) = nullptr;
+    size_t (*conv)(void *, char **, size_t *, char **, size_t *) = nullptr;
+    int (*close)(void *) = nullptr;
+
+    // Null when the build has no library.
+    static const libicv_fns *load(const std::string &build) {
+        void *dl = dlopen((build + "/lib/libicv.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!dl)
+            return nullptr;
+        auto *l = new libicv_fns;
+        int (*set_dir)(const char *) = nullptr;
+        *(void **)&l->open = dlsym(dl, "icv_open");
+        *(void **)&l->conv = dlsym(dl, "icv");
+        *(void **)&l->close = dlsym(dl, "icv_close");
+        *(void **)&set_dir = dlsym(dl, "icv_set_module_dir");
+        if (!l->open || !l->conv || !l->close || !set_dir ||
+            set_dir((build + "/lib/iconv").c_str()) != 0) {
+            fprintf(stderr, "%s/lib/libicv.so lacks its interface or its modules\n", build.c_str());
+            exit(2);
+        }
+        return l;
+    }
+};
+
 struct converter {
     virtual ~converter() = default;
     virtual bool convert(const char *&in, size_t &left, char *&out, size_t &room) = 0;
@@ -64,6 +91,24 @@ struct module_converter final : converter {
         return m.iconv(cd, &in, &left, &out, &room) != (size_t)-1 || errno == EINVAL;
     }
     void finish(char *&out, size_t &room) override { m.iconv(cd, nullptr, nullptr, &out, &room); }
+};
+
+struct libicv_converter final : converter {
+    const libicv_fns &l;
+    void *cd;
+    libicv_converter(const libicv_fns &fns, const char *from, const char *to)
+        : l(fns), cd(fns.open(to, from)) {
+        if (cd == (void *)-1) {
+            fprintf(stderr, "libicv cannot convert %s to %s\n", from, to);
+            exit(2);
+        }
+    }
+    ~libicv_converter() override { l.close(cd); }
+    bool convert(const char *&in, size_t &left, char *&out, size_t &room) override {
+        return l.conv(cd, const_cast<char **>(&in), &left, &out, &room) != (size_t)-1 ||
+               errno == EINVAL;
+    }
+    void finish(char *&out, size_t &room) override { l.conv(cd, nullptr, nullptr, &out, &room); }
 };
 
 struct libc_converter final : converter {

@@ -17,21 +17,32 @@
 #       rest of what is known of it (its Python codec, its fixture file)
 #       comes from its row.
 #
-#   icv_add_module(<FROM> <TO> [LOOP <file> [LOOP_SOURCES <file>[@<level>]...]
-#                  [KERNELS <level>...]] [REPLACE <old> <new>]...)
+#   icv_add_module(<FROM> <TO> [KERNELS <file>[@<level>]... OWN_LOOP <header>]
+#                  [DECODE_KERNELS <file>[@<level>]...]
+#                  [REPLACE <old> <new>]...)
 #       Builds lib/iconv/<FROM>%<TO>.so from the engine, both encodings and
-#       the binding modules/<FROM>%<TO>.cpp, with a conversion call of its
-#       own when LOOP names one (else the engine's default), and its twin on
-#       the engine's generic loop in lib/iconv-generic/.  LOOP_SOURCES are
-#       further files of the loop (in modules/); one given as <file>@<level>
-#       is compiled for that CPU level (see the levels below), and only
-#       where the level exists, for the loop to choose at run time.  KERNELS
-#       names the levels of kernels that the loop's own files compile with
-#       a target attribute; with the levels of LOOP_SOURCES they are the
-#       levels the tests of the loop are run for (tests/support/cpu_level.h).
-#       REPLACE links the object library <new> in place of a registered <old>.
-#       Every module is registered with the module test harnesses, which
-#       run it over the fixture file of FROM (tests/fixtures/<FROM>.py).
+#       the binding and conversion call generated for the pair from
+#       modules/pair_binding.cpp and modules/pair_loop.cpp over the two
+#       encodings' traits (<index>_traits.h, index and family as in
+#       encodings/registry.tsv; see encodings/encoding_traits.h), and its
+#       twin on the engine's generic loop in lib/iconv-generic/.  The loop is
+#       that of the families (kernels/loops/<from family>_<to family>.h, where
+#       there is one; else one composed of the families' halves,
+#       kernels/<family>/<family>_halves.h, where both have them; else the
+#       engine's), or the pair's
+#       own (OWN_LOOP, a header in kernels/ defining icv_own_loop_ops) with
+#       its KERNELS (files in kernels/; one given as <file>@<level> is
+#       compiled for that CPU level (see the levels below), and only where
+#       the level exists, for the loop to choose at run time).  DECODE_KERNELS
+#       are FROM's own kernels of its characters to UCS-4BE, declared in
+#       kernels/<family>/<index>_ucs4be_kernel.h; a loop composed of halves
+#       links them and decodes with them.  REPLACE links
+#       the object library <new> in place of a registered <old>.  Every
+#       module is registered with the module test harnesses, which run it
+#       over the fixture file of FROM (tests/fixtures/<FROM>.py), and at
+#       every CPU level its kernels are built for (the levels of KERNELS and
+#       DECODE_KERNELS, and ICV_FAMILY_LOOP_LEVELS_<from>_<to> of a family
+#       loop whose kernels take a target attribute; tests/support/cpu_level.h).
 #
 #   icv_module_objects(<var> <FROM> <TO> [TRANSLIT <object-library>] [GENERIC])
 #       The object files of a registered module, to link it into a program
@@ -44,7 +55,7 @@
 # The CPU levels of x86-64 the specialised loops have kernels for, from the
 # baseline every such machine runs up, and the compiler options of a loop
 # source written for a level above it; elsewhere such sources are left out.
-# The names are those modules/loop_cpu_level.h reads from the environment
+# The names are those kernels/loop_cpu_level.h reads from the environment
 # variable ICV_CPU_LEVEL, which forces a lower level for the tests and the
 # benchmark.
 set(ICV_CPU_LEVEL_OPTIONS_x86-64-v3 -march=x86-64-v3)
@@ -54,6 +65,10 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
 else()
   set(ICV_CPU_LEVELS "")
 endif()
+
+# The family loops whose kernels are compiled in the loop's own header with
+# a target attribute, and the levels of those kernels.
+set(ICV_FAMILY_LOOP_LEVELS_utf8_pair avx512-vbmi2)
 
 set(ICV_ENTRY_POINT_EXPORTS
   _icv_open _icv_open_attr _icv_iconv _icv_close _icv_iconvstr _icv_iconvctl _lib_version)
@@ -151,24 +166,38 @@ function(icv_module_variant target from to)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
 endfunction()
 
-# The object libraries of a module's own loop: icv_loop_<id> with the loop
-# file and its plain sources, and icv_loop_<id>_<level> for each CPU level
-# its sources name.
-function(icv_loop_objects var id loop)
-  set(plain ${PROJECT_SOURCE_DIR}/modules/${loop})
+# One field of an encoding's row in encodings/registry.tsv (see
+# cmake/icv_registry.cmake), by its column's name in lower case.
+function(icv_registry_field var name field)
+  string(TOUPPER ${field} column)
+  icv_registry_column(value ${name} ${column})
+  set(${var} "${value}" PARENT_SCOPE)
+endfunction()
+
+# The encodings of the registry, in its order.
+function(icv_registry_names var)
+  get_property(names GLOBAL PROPERTY ICV_ENCODINGS)
+  set(${var} ${names} PARENT_SCOPE)
+endfunction()
+
+# The object libraries of a module's conversion call: icv_loop_<id> with the
+# generated loop and the plain kernel sources, and icv_loop_<id>_<level> for
+# each CPU level its kernels name.
+function(icv_loop_objects var id)
+  set(plain ${PROJECT_SOURCE_DIR}/modules/pair_loop.cpp)
   set(levels "")
   foreach(source IN LISTS ARGN)
     if(NOT source MATCHES "^([^@]+)@(.+)$")
-      list(APPEND plain ${PROJECT_SOURCE_DIR}/modules/${source})
+      list(APPEND plain ${PROJECT_SOURCE_DIR}/kernels/${source})
       continue()
     endif()
     set(level ${CMAKE_MATCH_2})
     if(NOT DEFINED ICV_CPU_LEVEL_OPTIONS_${level})
-      message(FATAL_ERROR "loop source ${source}: no CPU level ${level}")
+      message(FATAL_ERROR "kernel ${source}: no CPU level ${level}")
     endif()
     if(ICV_CPU_LEVELS)
       list(APPEND levels ${level})
-      list(APPEND sources_${level} ${PROJECT_SOURCE_DIR}/modules/${CMAKE_MATCH_1})
+      list(APPEND sources_${level} ${PROJECT_SOURCE_DIR}/kernels/${CMAKE_MATCH_1})
     endif()
   endforeach()
   list(REMOVE_DUPLICATES levels)
@@ -182,47 +211,77 @@ function(icv_loop_objects var id loop)
   set(${var} ${libraries} PARENT_SCOPE)
 endfunction()
 
-function(icv_add_module from to)
-  cmake_parse_arguments(PARSE_ARGV 2 ARG "" "LOOP" "LOOP_SOURCES;KERNELS;REPLACE")
-  icv_module_id(id ${from} ${to})
-  set(kernel_levels ${ARG_KERNELS})
-  foreach(source IN LISTS ARG_LOOP_SOURCES)
-    if(source MATCHES "@(.+)$")
-      list(APPEND kernel_levels ${CMAKE_MATCH_1})
+# The compile definitions naming a pair's two encodings to the generated
+# binding and loop (modules/pair_descs.h).
+function(icv_pair_definitions var from to)
+  set(defs "")
+  foreach(side FROM TO)
+    if(side STREQUAL FROM)
+      set(name ${from})
+    else()
+      set(name ${to})
     endif()
+    icv_registry_field(index ${name} index)
+    list(APPEND defs "ICV_${side}=${index}_traits" "ICV_${side}_TRAITS_H=\"${index}_traits.h\"")
   endforeach()
-  foreach(level IN LISTS kernel_levels)
-    if(NOT DEFINED ICV_CPU_LEVEL_OPTIONS_${level})
-      message(FATAL_ERROR "icv_add_module(${from} ${to}): no CPU level ${level}")
-    endif()
-  endforeach()
-  if(ARG_KERNELS AND NOT ARG_LOOP)
-    message(FATAL_ERROR "icv_add_module(${from} ${to}): KERNELS without a LOOP")
+  if(from STREQUAL to)
+    list(APPEND defs ICV_IDENTITY=1)
+  else()
+    list(APPEND defs ICV_IDENTITY=0)
   endif()
-  if(NOT ICV_CPU_LEVELS)
-    set(kernel_levels "")
-  endif()
-  list(REMOVE_DUPLICATES kernel_levels)
-  set_property(GLOBAL PROPERTY ICV_MODULE_${id}_KERNEL_LEVELS ${kernel_levels})
-  set(binding ${PROJECT_SOURCE_DIR}/modules/${from}%${to}.cpp)
-  if(NOT EXISTS ${binding})
-    message(FATAL_ERROR "module ${from}%${to} has no binding ${binding}")
-  endif()
+  set(${var} ${defs} PARENT_SCOPE)
+endfunction()
 
+function(icv_add_module from to)
+  cmake_parse_arguments(PARSE_ARGV 2 ARG "" "OWN_LOOP" "KERNELS;DECODE_KERNELS;REPLACE")
+  icv_module_id(id ${from} ${to})
   icv_encoding_property(from_target ${from} TARGET)
   icv_encoding_property(to_target ${to} TARGET)
-  icv_object_library(icv_binding_${id} ${binding})
-  target_link_libraries(icv_binding_${id} PRIVATE icv_engine ${from_target} ${to_target})
-  if(ARG_LOOP)
-    icv_loop_objects(loop ${id} ${ARG_LOOP} ${ARG_LOOP_SOURCES})
-    foreach(library IN LISTS loop)
-      target_link_libraries(${library} PRIVATE icv_engine ${from_target} ${to_target})
-    endforeach()
-  elseif(ARG_LOOP_SOURCES)
-    message(FATAL_ERROR "icv_add_module(${from} ${to}): LOOP_SOURCES without a LOOP")
+  icv_pair_definitions(definitions ${from} ${to})
+  icv_registry_field(from_family ${from} family)
+  icv_registry_field(to_family ${to} family)
+  set(family_loop ${from_family}_${to_family}.h)
+  set(own_loop TRUE)
+  if(ARG_OWN_LOOP)
+    list(APPEND definitions "ICV_OWN_LOOP=\"${ARG_OWN_LOOP}\"")
+  elseif(ARG_KERNELS)
+    message(FATAL_ERROR "icv_add_module(${from} ${to}): KERNELS without an OWN_LOOP")
+  elseif(EXISTS ${PROJECT_SOURCE_DIR}/kernels/loops/${family_loop})
+    list(APPEND definitions "ICV_FAMILY_LOOP=\"${family_loop}\"")
+  elseif(EXISTS ${PROJECT_SOURCE_DIR}/kernels/${from_family}/${from_family}_halves.h
+         AND EXISTS ${PROJECT_SOURCE_DIR}/kernels/${to_family}/${to_family}_halves.h)
+    # A loop composed of the source's and the target's halves.
+    list(APPEND definitions "ICV_FAMILY_LOOP=\"composed.h\""
+      "ICV_FROM_HALVES_H=\"${from_family}_halves.h\"" ICV_FROM_HALF=${from_family}_decode_half
+      "ICV_TO_HALVES_H=\"${to_family}_halves.h\"" ICV_TO_HALF=${to_family}_encode_half)
+    if(ARG_DECODE_KERNELS)
+      icv_registry_field(from_index ${from} index)
+      list(APPEND ARG_KERNELS ${ARG_DECODE_KERNELS})
+      list(APPEND definitions "ICV_FROM_DECODE_KERNEL_H=\"${from_index}_ucs4be_kernel.h\"")
+    endif()
   else()
-    set(loop icv_default_binding)
+    set(own_loop FALSE)
   endif()
+  icv_object_library(icv_binding_${id} ${PROJECT_SOURCE_DIR}/modules/pair_binding.cpp)
+  if(own_loop)
+    icv_loop_objects(loop ${id} ${ARG_KERNELS})
+  else()
+    set(loop "")
+  endif()
+  # UCS-4 is what every loop composed of two halves passes between them.
+  icv_encoding_property(pivot_target UCS-4BE TARGET)
+  foreach(library IN LISTS loop)
+    target_include_directories(${library} PRIVATE
+      $<TARGET_PROPERTY:${pivot_target},INTERFACE_INCLUDE_DIRECTORIES>)
+  endforeach()
+  foreach(library IN LISTS loop ITEMS icv_binding_${id})
+    target_link_libraries(${library} PRIVATE icv_engine ${from_target} ${to_target})
+    target_compile_definitions(${library} PRIVATE ${definitions})
+    target_include_directories(${library} PRIVATE ${PROJECT_SOURCE_DIR}/modules
+      ${PROJECT_SOURCE_DIR}/kernels ${PROJECT_SOURCE_DIR}/kernels/pair
+      ${PROJECT_SOURCE_DIR}/kernels/iso2022 ${PROJECT_SOURCE_DIR}/kernels/utf8
+      ${PROJECT_SOURCE_DIR}/kernels/loops)
+  endforeach()
 
   # Objects: the engine, the encodings' shared code, both encodings (each
   # object library once), the binding.
@@ -257,9 +316,28 @@ function(icv_add_module from to)
 
   set_property(GLOBAL APPEND PROPERTY ICV_MODULES "${from}%${to}")
   set_property(GLOBAL PROPERTY ICV_MODULE_${id}_LIBRARIES ${libraries})
+  if(NOT loop)
+    set(loop icv_default_binding)
+  endif()
   set_property(GLOBAL PROPERTY ICV_MODULE_${id}_LOOP ${loop})
   set_property(GLOBAL PROPERTY ICV_MODULE_${id}_EXPORT_MAP ${map})
   set_property(GLOBAL PROPERTY ICV_MODULE_${id}_EXPORTS ${exports})
+  # The CPU levels the module's kernels are built for, which the tests of
+  # its loop run at.
+  set(kernel_levels ${ICV_FAMILY_LOOP_LEVELS_${from_family}_${to_family}})
+  if(ARG_OWN_LOOP)
+    set(kernel_levels "")
+  endif()
+  foreach(source IN LISTS ARG_KERNELS)
+    if(source MATCHES "@(.+)$")
+      list(APPEND kernel_levels ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  if(NOT ICV_CPU_LEVELS OR NOT own_loop)
+    set(kernel_levels "")
+  endif()
+  list(REMOVE_DUPLICATES kernel_levels)
+  set_property(GLOBAL PROPERTY ICV_MODULE_${id}_KERNEL_LEVELS ${kernel_levels})
 
   icv_module_variant(icv_module_${id} ${from} ${to} DIR ${ICV_MODULE_BUILD_DIR})
   icv_module_variant(icv_module_generic_${id} ${from} ${to} GENERIC

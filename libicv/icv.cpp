@@ -10,7 +10,6 @@
 #include <string.h>
 
 #include "icv_catalog.h"
-#include "icv_chain.h"
 #include "icv_conv.h"
 #include "icv_error.h"
 #include "icv_module_dir.h"
@@ -18,13 +17,6 @@
 #include "icv_public.h"
 
 namespace {
-
-// The encoding every chain passes through.
-constexpr const char PIVOT[] = "UCS-4BE";
-
-// Restoring escapes writes raw bytes into the output, which in a chain is
-// the second module's; the first would put them among its UCS-4 codes.
-constexpr unsigned SECOND_ONLY = ICVF_UNHEX_ILLEGAL | ICVF_UNHEX_NONID;
 
 icv_t const FAILED = reinterpret_cast<icv_t>(-1);
 
@@ -39,10 +31,7 @@ icv_conv *new_conv() { return static_cast<icv_conv *>(calloc(1, sizeof(icv_conv)
 
 void free_conv(icv_conv *c) {
     int e = errno;
-    icv_stage_close(&c->second);
-    icv_stage_close(&c->shadow);
-    icv_stage_close(&c->first);
-    icv_chain_free(c->chain);
+    icv_stage_close(&c->module);
     free(c);
     errno = e;
 }
@@ -56,23 +45,7 @@ icv_t open_direct(const char *path, unsigned flags) {
     icv_conv *c = new_conv();
     if (c == nullptr)
         return fail(ENOMEM);
-    if (icv_stage_open(&c->first, path, flags) != 0) {
-        free_conv(c);
-        return FAILED;
-    }
-    return c;
-}
-
-icv_t open_chain(const char *first_path, const char *second_path, unsigned flags) {
-    icv_conv *c = new_conv();
-    if (c == nullptr || (c->chain = icv_chain_new()) == nullptr) {
-        if (c)
-            free_conv(c);
-        return fail(ENOMEM);
-    }
-    if (icv_stage_open(&c->first, first_path, flags & ~SECOND_ONLY) != 0 ||
-        icv_stage_open(&c->shadow, first_path, flags & ~SECOND_ONLY) != 0 ||
-        icv_stage_open(&c->second, second_path, flags) != 0) {
+    if (icv_stage_open(&c->module, path, flags) != 0) {
         free_conv(c);
         return FAILED;
     }
@@ -108,10 +81,6 @@ bool load_catalog(icv_catalog *cat, char *dir, size_t size) {
     return true;
 }
 
-int control(icv_stage &s, int request, int value) {
-    return s.iconvctl(s.cd, request, &value);
-}
-
 } // namespace
 
 ICV_PUBLIC icv_t icv_open(const char *tocode, const char *fromcode) {
@@ -131,23 +100,18 @@ ICV_PUBLIC icv_t icv_open(const char *tocode, const char *fromcode) {
     snprintf(f, sizeof f, "%s", icv_catalog_resolve(&cat, from));
     snprintf(t, sizeof t, "%s", icv_catalog_resolve(&cat, to));
     bool direct = icv_catalog_has_module(&cat, f, t);
-    bool chain = !direct && strcmp(f, PIVOT) != 0 && strcmp(t, PIVOT) != 0 &&
-                 icv_catalog_has_module(&cat, f, PIVOT) && icv_catalog_has_module(&cat, PIVOT, t);
     icv_catalog_free(&cat);
 
-    char first[PATH_MAX], second[PATH_MAX];
-    if (!direct && !chain) {
-        icv_set_error("no module converts %s to %s, directly or through %s (looked in %s)", f, t,
-                      PIVOT, dir);
+    char path[PATH_MAX];
+    if (!direct) {
+        icv_set_error("no module converts %s to %s (looked in %s)", f, t, dir);
         return fail(EINVAL);
     }
-    if (direct ? !module_path(first, sizeof first, dir, f, t)
-               : !module_path(first, sizeof first, dir, f, PIVOT) ||
-                     !module_path(second, sizeof second, dir, PIVOT, t)) {
+    if (!module_path(path, sizeof path, dir, f, t)) {
         icv_set_error("the module folder's name is too long: %s", dir);
         return fail(EINVAL);
     }
-    return direct ? open_direct(first, flags) : open_chain(first, second, flags);
+    return open_direct(path, flags);
 }
 
 ICV_PUBLIC icv_t icv_open_module(const char *path) {
@@ -176,14 +140,8 @@ ICV_PUBLIC size_t icv(icv_t cd, char **inbuf, size_t *inbytesleft, char **outbuf
         return (size_t)-1;
     }
     const char *in = flush ? nullptr : *inbuf;
-    size_t r;
-    if (cd->chain == nullptr)
-        r = icv_stage_call(&cd->first, &cd->broken, inbuf ? &in : nullptr, inbytesleft, outbuf,
-                           outbytesleft);
-    else if (flush)
-        r = icv_chain_flush(cd, outbuf, outbytesleft);
-    else
-        r = icv_chain_convert(cd, &in, inbytesleft, outbuf, outbytesleft);
+    size_t r = icv_stage_call(&cd->module, &cd->broken, inbuf ? &in : nullptr, inbytesleft,
+                              outbuf, outbytesleft);
     if (!flush)
         *inbuf = const_cast<char *>(in);
     return r;
@@ -207,31 +165,7 @@ ICV_PUBLIC int icv_ctl(icv_t cd, int request, void *arg) {
         errno = EIO;
         return -1;
     }
-    if (cd->chain == nullptr)
-        return cd->first.iconvctl(cd->first.cd, request, arg);
-    if (arg == nullptr) {
-        errno = EINVAL;
-        return -1;
-    }
-    // Changes go to both modules (and to the first one's second handle);
-    // reports come from the second, which holds the whole flags word.
-    int value = *static_cast<int *>(arg);
-    switch (request) {
-    case ICVCTL_SET_FLAGS: {
-        int first_value = (int)((unsigned)value & ~SECOND_ONLY);
-        if (control(cd->first, request, first_value) != 0 ||
-            control(cd->shadow, request, first_value) != 0)
-            return -1;
-        return control(cd->second, request, value);
-    }
-    case ICVCTL_SET_DROP:
-    case ICVCTL_SET_TRANSLIT:
-        if (control(cd->first, request, value) != 0 || control(cd->shadow, request, value) != 0)
-            return -1;
-        return control(cd->second, request, value);
-    default:
-        return cd->second.iconvctl(cd->second.cd, request, arg);
-    }
+    return cd->module.iconvctl(cd->module.cd, request, arg);
 }
 
 ICV_PUBLIC int icv_get_flags(icv_t cd, unsigned *flags) {
@@ -252,15 +186,15 @@ ICV_PUBLIC int icv_set_flags(icv_t cd, unsigned flags) {
 }
 
 ICV_PUBLIC void *icv_module_symbol(icv_t cd, const char *name) {
-    if (!usable(cd) || cd->chain != nullptr || name == nullptr)
+    if (!usable(cd) || name == nullptr)
         return nullptr;
-    return dlsym(cd->first.dl, name);
+    return dlsym(cd->module.dl, name);
 }
 
 ICV_PUBLIC void *icv_module_handle(icv_t cd) {
-    if (!usable(cd) || cd->chain != nullptr)
+    if (!usable(cd))
         return nullptr;
-    return cd->first.cd;
+    return cd->module.cd;
 }
 
 ICV_PUBLIC int icv_canonical_name(const char *name, char *buf, size_t size) {

@@ -5,8 +5,8 @@
  *
  * Names are matched without regard to case, through the alias files in the
  * module folder; the target name may carry the suffixes "//IGNORE" and
- * "//TRANSLIT".  A pair without a module of its own is converted through
- * UCS-4BE by chaining two modules.  Valid C11 and C++20; link with -licv.
+ * "//TRANSLIT".  Every pair is converted by a module of its own.  Valid C11
+ * and C++20; link with -licv.
  */
 #ifndef ICV_H
 #define ICV_H
@@ -25,7 +25,7 @@ typedef struct icv_conv *icv_t;
 /* Opens a conversion from FROMCODE to TOCODE (the target first, as in
  * iconv_open).  Returns (icv_t)-1 with errno set on failure:
  *   EINVAL   no such conversion (unknown or invalid name, unknown suffix,
- *            no module for the pair nor a chain through UCS-4BE);
+ *            no module for the pair);
  *   ELIBBAD  a module exists but is not usable (it cannot be loaded, lacks
  *            an entry point, or its _lib_version is not 1);
  *   ENOMEM   and the errors of the module's own open.
@@ -72,8 +72,9 @@ int icv_list_encodings(int (*fn)(unsigned count, const char *const *names, void 
                        void *data);
 
 /* Calls FN once for each pair that icv_open accepts, by canonical names;
- * CHAINED is 1 for a pair converted through UCS-4BE by two modules.  Stops
- * at the first nonzero result of FN.  Returns as icv_list_encodings. */
+ * CHAINED is 0 (every pair is a module of its own; it stays for callers
+ * written when pairs could be chained).  Stops at the first nonzero result
+ * of FN.  Returns as icv_list_encodings. */
 int icv_list_conversions(int (*fn)(const char *from, const char *to, int chained, void *data),
                          void *data);
 
@@ -103,9 +104,8 @@ const char *icv_last_error(void);
  * checks the modules it loads. */
 icv_t icv_open_module(const char *path);
 
-/* The address of the symbol NAME in the module of a conversion that has one
- * module (null for a chain or a missing symbol), and that module's own
- * handle (null for a chain). */
+/* The address of the symbol NAME in the module of a conversion (null for a
+ * missing symbol), and that module's own handle. */
 void *icv_module_symbol(icv_t cd, const char *name);
 void *icv_module_handle(icv_t cd);
 

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr const char PIVOT[] = "UCS-4BE";
-
 bool open_catalog(icv_catalog *cat) {
     char dir[PATH_MAX];
     icv_clear_error();
@@ -38,7 +36,6 @@ int by_name(const void *a, const void *b) {
 
 struct conversion {
     const char *from, *to;
-    int chained;
 };
 
 int by_pair(const void *a, const void *b) {
@@ -128,7 +125,7 @@ ICV_PUBLIC int icv_list_conversions(int (*fn)(const char *, const char *, int, v
     if (!open_catalog(&cat))
         return -1;
     size_t m = cat.modules_len;
-    conversion *list = static_cast<conversion *>(malloc((m * m + m + 1) * sizeof(conversion)));
+    conversion *list = static_cast<conversion *>(malloc((m + 1) * sizeof(conversion)));
     if (list == nullptr) {
         icv_catalog_free(&cat);
         errno = ENOMEM;
@@ -137,23 +134,11 @@ ICV_PUBLIC int icv_list_conversions(int (*fn)(const char *, const char *, int, v
     size_t n = 0;
     for (size_t i = 0; i < m; ++i)
         list[n++] = {icv_catalog_str(&cat, cat.modules[i].from),
-                     icv_catalog_str(&cat, cat.modules[i].to), 0};
-    // Pairs that icv_open chains through the pivot.
-    for (size_t i = 0; i < m; ++i) {
-        const char *from = icv_catalog_str(&cat, cat.modules[i].from);
-        if (strcmp(icv_catalog_str(&cat, cat.modules[i].to), PIVOT) != 0 || strcmp(from, PIVOT) == 0)
-            continue;
-        for (size_t j = 0; j < m; ++j) {
-            const char *to = icv_catalog_str(&cat, cat.modules[j].to);
-            if (strcmp(icv_catalog_str(&cat, cat.modules[j].from), PIVOT) != 0 ||
-                strcmp(to, PIVOT) == 0 || icv_catalog_has_module(&cat, from, to))
-                continue;
-            list[n++] = {from, to, 1};
-        }
-    }
+                     icv_catalog_str(&cat, cat.modules[i].to)};
     qsort(list, n, sizeof *list, by_pair);
     for (size_t i = 0; i < n; ++i)
-        if (fn(list[i].from, list[i].to, list[i].chained, data) != 0)
+        // Every pair is a module of its own: none is chained.
+        if (fn(list[i].from, list[i].to, 0, data) != 0)
             break;
     free(list);
     icv_catalog_free(&cat);

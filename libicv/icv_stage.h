@@ -1,8 +1,8 @@
 #ifndef ICV_STAGE_H
 #define ICV_STAGE_H
 
-// One loaded module with one open handle of it: a direct conversion has one
-// stage, a chain two.
+// One loaded module with one open handle of it: what an open conversion
+// calls.
 
 #include <stddef.h>
 

@@ -10,6 +10,7 @@
 
 #include <dlfcn.h>
 #include <errno.h>
+#include <string.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,18 @@
 
 namespace {
 
+// The target descriptor of a module's handle is its exported one; that of an
+// identity is a second object of the module with the same contents, so that
+// the engine maps every character read instead of writing it unchanged.
+bool own_target(const module_api &a, const registered_module &m, const enc_desc *to) {
+    const void *exported = a.symbol(m.to_desc.c_str());
+    if (m.from_desc != m.to_desc)
+        return to == exported;
+    Dl_info where{}, module{};
+    return to != exported && dladdr(to, &where) != 0 && dladdr(exported, &module) != 0 &&
+           where.dli_fbase == module.dli_fbase && memcmp(to, exported, sizeof *to) == 0;
+}
+
 // Everything a caller sees of the module's conversions of its fixtures,
 // and what is wrong with its binding, as text.
 std::string exercise(const module_api &a, const registered_module &m) {
@@ -31,8 +44,7 @@ std::string exercise(const module_api &a, const registered_module &m) {
         for (const std::string &text : fixtures_of(m).texts) {
             void *cd = a.open_attr((int)flags, nullptr);
             auto *st = static_cast<generic_state *>(cd);
-            if (st->from_enc != a.symbol(m.from_desc.c_str()) ||
-                st->to_enc != a.symbol(m.to_desc.c_str()))
+            if (st->from_enc != a.symbol(m.from_desc.c_str()) || !own_target(a, m, st->to_enc))
                 seen += "[bound to another module's descriptors]";
             std::string out(96 * text.size() + 64, '\0');
             const char *in = text.data();

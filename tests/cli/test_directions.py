@@ -20,7 +20,6 @@ import icv_module  # from tests/cpython, which cli_support puts on the path
 
 CODECS = {"EUC-KR": "euc_kr", "CP949": "cp949", "JOHAB": "johab", "UTF-8": "utf-8",
           "UCS-4BE": "utf-32-be", "ISO-2022-KR": "iso2022_kr"}
-CHAINED = {("CP949", "EUC-KR")}
 # Where U+FFFD has a form, --illegal=replace writes it; elsewhere "?".
 HAS_FFFD = {"UTF-8", "UCS-4BE"}
 TRANSLIT_LIBRARY = "/usr/lib/iconv/quorlex.so.1"
@@ -66,10 +65,6 @@ class Model:
     """What icvconv writes and says for `pieces` from `src` to `dst`."""
 
     def __init__(self, pieces, src, dst, illegal="fail", nonid="subst", silent=False):
-        # Through UCS-4BE the module that meets a character its target
-        # lacks reads UCS-4BE: its escapes name the character's UCS-4BE
-        # bytes, not the input's.
-        chained = (src, dst) in CHAINED
         self.out, self.messages, self.summary = "", [], []
         line, column, offset = 1, 1, 0
         illegal_count = nonid_count = 0
@@ -85,8 +80,8 @@ class Model:
                 else:
                     nonid_count += 1
                     first_nonid = first_nonid or "%s (U+%04X)" % (where, ord(text))
-                    escaped = text.encode("utf-32-be") if chained else data
-                    self.out += {"subst": "?", "drop": "", "hex": hexes("NI", escaped),
+                    # The escapes name the caller's bytes.
+                    self.out += {"subst": "?", "drop": "", "hex": hexes("NI", data),
                                  "translit": "?"}[nonid]
             elif kind in ("bad", "tail"):
                 is_tail = kind == "tail"
@@ -165,7 +160,7 @@ DIRECTIONS = [
     ("UTF-8", "ISO-2022-KR", [
         c("a", U8), c("가", U8), c("😀", U8), c("나", U8), bad(b"\xff"), c("다", U8),
         c("\n", U8), c("é", U8), tail(b"\xe0\xa0")]),
-    ("CP949", "EUC-KR", [  # through UCS-4BE
+    ("CP949", "EUC-KR", [
         c("가", "cp949"), raw(b"\x8c\x63", "똠"), bad(b"\x80"), c("A", "cp949"),
         tail(b"\x81")]),
     ("UCS-4BE", "UCS-4BE", [

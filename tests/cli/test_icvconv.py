@@ -207,8 +207,8 @@ class Trouble(Tmp):
     def test_unknown_pair_says_where_it_looked(self):
         status, out, err = run(["--module-dir", str(self.path), "-f", "EUC-KR", "-t", "UTF-7"])
         self.assertEqual((status, out), (2, b""))
-        self.assertEqual(err, "icvconv: no module converts EUC-KR to UTF-7, directly or through "
-                              "UCS-4BE (looked in %s)\n" % self.path)
+        self.assertEqual(err, "icvconv: no module converts EUC-KR to UTF-7 (looked in %s)\n"
+                         % self.path)
 
     def test_module_path_from_the_environment(self):
         # The library's variable, and the tool's older one where the

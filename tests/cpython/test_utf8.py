@@ -19,6 +19,7 @@ from icv_module import (FAIL, ICVF_DROP_ILLEGAL, ICVF_HEX_ILLEGAL, ICVF_SUBST_IL
 
 DECODER = load("UTF-8%UCS-4BE")
 ENCODER = load("UCS-4BE%UTF-8")
+IDENTITY = load("UTF-8%UTF-8")
 
 # First bytes of every class (ASCII, continuation, overlong lead, each lead
 # with its own second-byte range, never a lead) and bytes on both sides of
@@ -185,6 +186,59 @@ class EveryScalarValue(unittest.TestCase):
         with ENCODER.open() as h:
             call = h.convert(data)
             self.assertEqual((call.result, call.output), (8, b"A??B"))
+
+
+def cleaned(data, flags=ICVF_SUBST_ILLEGAL):
+    return convert_all(IDENTITY, data, flags)
+
+
+class Identity(unittest.TestCase):
+    """UTF-8%UTF-8 validates as its reader does and passes every character
+    byte for byte, U+FEFF, U+FFFE and U+FFFF included (the UCS-4 reader's
+    rule for them is its own)."""
+
+    def test_class_table(self):
+        cases = list(class_table())
+        data = b"".join(b"<" + c + b">" for c in cases)
+        if cleaned(data) != cpython(data).encode("utf-8"):
+            for c in cases:
+                case = b"<" + c + b">"
+                self.assertEqual(cleaned(case), cpython(case).encode("utf-8"), c.hex(" "))
+        for c in cases:
+            case = b"<" + c + b">"
+            try:
+                case.decode("utf-8")
+            except UnicodeDecodeError:
+                continue
+            self.assertEqual(convert_all(IDENTITY, case), case, c.hex(" "))
+
+    def test_unicode_standard_examples_and_random_bytes(self):
+        for data in [b"\xed\xa0\x80", b"\xe4\xb8A", b"\xf0\x80\x80",
+                     b"\x61\xf1\x80\x80\xe1\x80\xc2\x62\x80\x63\x80\xbf\x64",
+                     b"\xf4\x91\x92\x93\xff\x41\x80\xbf\x42"]:
+            self.assertEqual(cleaned(data), cpython(data).encode("utf-8"), data.hex(" "))
+        rng = random.Random(14)
+        for _ in range(1500):
+            data = random_bytes(rng, rng.randrange(1, 40)) + b"."
+            self.assertEqual(cleaned(data), cpython(data).encode("utf-8"), data.hex(" "))
+            self.assertEqual(cleaned(data, ICVF_DROP_ILLEGAL),
+                             cpython(data, "ignore").encode("utf-8"), data.hex(" "))
+
+    def test_every_scalar_value_unchanged(self):
+        data = ALL_SCALARS.encode("utf-8")
+        self.assertEqual(convert_all(IDENTITY, data), data)
+        for marks in [b"\xef\xbb\xbf", b"\xef\xbb\xbfA\xef\xbf\xbe\xef\xbf\xbf\xef\xbb\xbf"]:
+            self.assertEqual(convert_all(IDENTITY, marks), marks)
+
+    def test_cut_and_split_anywhere(self):
+        rng = random.Random(15)
+        for _ in range(100):
+            data = random_bytes(rng, 24) + b"."
+            whole = cleaned(data)
+            for cut in range(len(data) + 1):
+                self.assertEqual(cleaned(data) if cut == 0 else convert_all(
+                    IDENTITY, data, ICVF_SUBST_ILLEGAL, chunks=[data[:cut], data[cut:]]),
+                    whole, (data.hex(" "), cut))
 
 
 if __name__ == "__main__":

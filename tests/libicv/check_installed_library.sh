@@ -27,8 +27,8 @@ cc -std=c11 -Wall -Werror $(pkg-config --cflags icv) -o "$top/c_test" "$src/test
   $libs -Wl,-rpath,"$(pkg-config --variable=libdir icv)"
 out=$("$top/c_test")
 echo "$out"
-if [ -e "$prefix/lib/iconv/UCS-4BE%EUC-KR.so" ]; then
-  grep -q "chained through UCS-4BE" <<<"$out" || { echo "the chain was not tried"; exit 1; }
+if [ -e "$prefix/lib/iconv/EUC-KR%EUC-KR.so" ]; then
+  grep -q "EUC-KR checked by its own module" <<<"$out" || { echo "the identity was not tried"; exit 1; }
 fi
 
 mkdir "$top/probe"

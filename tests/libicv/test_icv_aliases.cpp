@@ -159,8 +159,9 @@ TEST(listing, gives_each_encoding_with_the_aliases_that_lead_to_it) {
         {"EUC-KR", "EUCKR", "KOREAN"}, {"TOY"}, {"UCS-4BE", "UCS4"}};
     EXPECT_EQ(l.encodings, expected);
     ASSERT_EQ(icv_list_conversions(listed::conversion, &l), 0);
-    const std::vector<std::string> pairs = {"EUC-KR ~> TOY", "EUC-KR -> UCS-4BE", "TOY ~> TOY",
-                                            "TOY -> UCS-4BE", "UCS-4BE -> TOY"};
+    // Only the pairs with a module: nothing is chained through UCS-4BE.
+    const std::vector<std::string> pairs = {"EUC-KR -> UCS-4BE", "TOY -> UCS-4BE",
+                                            "UCS-4BE -> TOY"};
     EXPECT_EQ(l.conversions, pairs);
 }
 

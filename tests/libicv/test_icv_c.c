@@ -89,20 +89,22 @@ int main(void) {
     CHECK(used == 4 && written == 8 && memcmp(out, "\0\0\0A\0\0\0B", 8) == 0);
     CHECK(icv_close(cd) == 0);
 
-    /* The reverse module and a chain through UCS-4BE, where installed. */
+    /* The reverse module and the identity, where installed. */
     if (module_exists("UCS-4BE%EUC-KR.so")) {
         cd = icv_open("EUC-KR", "UCS-4BE");
         CHECK(cd != (icv_t)-1);
         CHECK(convert(cd, "\0\0\xAC\0\0\0\0A", 8, out, sizeof out, &used, &written, &err) == 0);
         CHECK(written == 3 && memcmp(out, "\xB0\xA1" "A", 3) == 0);
         CHECK(icv_close(cd) == 0);
-        cd = icv_open("EUC-KR", "EUC-KR"); /* no module of its own: chained */
-        CHECK(cd != (icv_t)-1 && icv_module_handle(cd) == NULL);
+    }
+    if (module_exists("EUC-KR%EUC-KR.so")) {
+        cd = icv_open("EUC-KR", "EUC-KR"); /* a module of its own, which validates */
+        CHECK(cd != (icv_t)-1 && icv_module_handle(cd) != NULL);
         CHECK(convert(cd, "A\xB0\xA1" "B\xB0\x41", 6, out, sizeof out, &used, &written, &err) ==
               (size_t)-1);
         CHECK(err == EILSEQ && used == 4 && written == 4 && memcmp(out, "A\xB0\xA1" "B", 4) == 0);
         CHECK(icv_close(cd) == 0);
-        puts("chained through UCS-4BE");
+        puts("EUC-KR checked by its own module");
     }
 
     /* What is there, with aliases. */

@@ -89,86 +89,9 @@ INSTANTIATE_TEST_SUITE_P(faults, misbehaving_modules, testing::Values(
     call_case{TOY_BACKWARDS_MODULE, "BAD%UCS-4BE.so", "UCS-4BE", "BAD"},
     call_case{TOY_OVERCLAIM_MODULE, "BAD%UCS-4BE.so", "UCS-4BE", "BAD"},
     call_case{TOY_OUT_PAST_MODULE, "UCS-4BE%BAD.so", "BAD", "UCS-4BE"},
-    call_case{TOY_NO_ERRNO_MODULE, "BAD%UCS-4BE.so", "UCS-4BE", "BAD"},
-    // The same faults in either stage of a chain.
-    call_case{TOY_BACKWARDS_MODULE, "BAD%UCS-4BE.so", "TOY", "BAD"},
-    call_case{TOY_OUT_PAST_MODULE, "UCS-4BE%BAD.so", "BAD", "TOY"}));
+    call_case{TOY_NO_ERRNO_MODULE, "BAD%UCS-4BE.so", "UCS-4BE", "BAD"}));
 
-// A chain has the first module convert a block of input at a time, has a
-// second handle of it repeat those calls, and has that handle convert the
-// block again one character a call where the second module stops inside it:
-// a first module whose results depend on the handle or on the output room
-// is caught there, before the caller is told of the block.
-TEST(chains, refuse_a_first_module_whose_results_depend_on_the_handle_or_the_room) {
-    const struct {
-        const char *module;
-        std::string input;
-        const char *message;
-    } cases[] = {
-        {TOY_HANDLE_DEPENDENT_MODULE, "abc", "converted the same call differently on another handle"},
-        // U+0301 after the e stops the second module inside the block.
-        {TOY_ROOM_DEPENDENT_MODULE, "abc\xFE", "converted the same input differently in smaller calls"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.module);
-        module_folder f;
-        f.link("TOY%UCS-4BE.so", c.module);
-        f.link("UCS-4BE%TOY.so", TOY_TARGET_MODULE);
-        icv_t cd = icv_open("TOY", "TOY");
-        ASSERT_NE(cd, FAILED) << icv_last_error();
-        std::string input = c.input;
-        char out[64];
-        char *in = input.data(), *o = out;
-        size_t in_left = input.size(), o_left = sizeof out;
-        errno = 0;
-        EXPECT_EQ(icv(cd, &in, &in_left, &o, &o_left), (size_t)-1);
-        EXPECT_EQ(errno, EIO);
-        EXPECT_TRUE(mentions(c.message)) << icv_last_error();
-        EXPECT_EQ(in, input.data());
-        EXPECT_EQ(o, out);
-        EXPECT_EQ(o_left, sizeof out);
-        errno = 0;
-        EXPECT_EQ(icv(cd, &in, &in_left, &o, &o_left), (size_t)-1);
-        EXPECT_EQ(errno, EIO);
-        EXPECT_EQ(icv_close(cd), 0);
-    }
-}
-
-// The second handle's codes are compared with the whole block's, wherever
-// in it, and in every block, they differ: the handle-dependent module
-// differs only on letters.
-TEST(chains, compare_every_code_of_every_block_on_the_other_handle) {
-    const std::string digits(511, '0');
-    const struct {
-        std::string input;
-        size_t taken; // the blocks before the one that differs
-    } cases[] = {
-        {"a" + digits, 0},                   // first code of a full block
-        {digits + "a", 0},                   // last code of a full block
-        {digits.substr(0, 255) + "a" + digits.substr(0, 256), 0},
-        {digits + "0" + digits + "0" + "a", 1024}, // the third block
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.input.find('a'));
-        module_folder f;
-        f.link("TOY%UCS-4BE.so", TOY_HANDLE_DEPENDENT_MODULE);
-        f.link("UCS-4BE%TOY.so", TOY_TARGET_MODULE);
-        icv_t cd = icv_open("TOY", "TOY");
-        ASSERT_NE(cd, FAILED) << icv_last_error();
-        std::string input = c.input, out(2 * input.size(), '\0');
-        char *in = input.data(), *o = out.data();
-        size_t in_left = input.size(), o_left = out.size();
-        errno = 0;
-        EXPECT_EQ(icv(cd, &in, &in_left, &o, &o_left), (size_t)-1);
-        EXPECT_EQ(errno, EIO);
-        EXPECT_TRUE(mentions("converted the same call differently on another handle")) << icv_last_error();
-        EXPECT_EQ((size_t)(in - input.data()), c.taken);
-        EXPECT_EQ(out.substr(0, (size_t)(o - out.data())), c.input.substr(0, c.taken));
-        EXPECT_EQ(icv_close(cd), 0);
-    }
-}
-
-TEST(opening, without_a_module_or_a_chain_fails_with_einval) {
+TEST(opening, without_a_module_of_the_pair_fails_with_einval) {
     module_folder f;
     f.link("EUC-KR%UCS-4BE.so", ICV_EUCKR_MODULE);
     errno = 0;
@@ -176,7 +99,11 @@ TEST(opening, without_a_module_or_a_chain_fails_with_einval) {
     EXPECT_EQ(icv_open("EUC-KR", "UCS-4BE"), FAILED);
     EXPECT_EQ(errno, EINVAL);
     EXPECT_TRUE(mentions("no module converts UCS-4BE to EUC-KR")) << icv_last_error();
-    // Nor is anything chained through the pivot to itself.
+    // Nor is anything chained through UCS-4BE.
+    f.link("UCS-4BE%TOY.so", TOY_TARGET_MODULE);
+    EXPECT_EQ(icv_open("TOY", "EUC-KR"), FAILED);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_TRUE(mentions("no module converts EUC-KR to TOY")) << icv_last_error();
     EXPECT_EQ(icv_open("UCS-4BE", "UCS-4BE"), FAILED);
     EXPECT_EQ(icv_open("UCS-4BE", nullptr), FAILED);
     EXPECT_EQ(errno, EINVAL);

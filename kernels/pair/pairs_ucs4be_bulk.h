@@ -1,0 +1,112 @@
+#ifndef PAIRS_UCS4BE_BULK_H
+#define PAIRS_UCS4BE_BULK_H
+
+// The bulk step of the loops from a two-byte encoding whose leads are high
+// bytes and whose trails may be ASCII (CP949, JOHAB) to UCS-4BE: character starts
+// come from pair_block_starts, every character's value from one load in a
+// dense index keyed by its two bytes (an ASCII byte keys its row, every
+// entry of which holds it), 32 ASCII bytes are widened at a time where a
+// block holds nothing else.  It stops before anything that needs a full
+// turn of the engine's loop: a bad or truncated sequence, a pair without a
+// value, U+0000 (the index gives 0 for all of them), too little room.
+
+#include "ascii_ucs4be.h"
+#include "conversion_loop.h"
+#include "pair_blocks.h"
+#include "ucs4be_write.h"
+#include "word_access.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// Index: an object with a member `ucs[0x10000]` of BMP values, keyed b0 << 8 | b1.
+// The characters alone, for a loop that writes them on (a composed loop's
+// block of UCS-4 on the stack).
+template <const auto &Index> void pairs_to_ucs4be_span(cursor &c) {
+    const unsigned char *in = c.in;
+    const unsigned char *const end = c.in + c.in_left;
+    unsigned char *out = c.out;
+    size_t room = c.out_left;
+    // Sixteen characters a block, whatever their kind: at most 64 bytes of
+    // output, their starts within the first 32 of the 48 bytes whose kinds
+    // are known.
+    constexpr int BLOCK_CHARS = 16;
+
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    while (end - in >= 48 && room >= 128) {
+        __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+        __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 16));
+        uint64_t high = (uint32_t)_mm_movemask_epi8(v0) | (uint32_t)_mm_movemask_epi8(v1) << 16;
+        if (high == 0 && (_mm_movemask_epi8(_mm_cmpeq_epi8(v0, zero)) |
+                          _mm_movemask_epi8(_mm_cmpeq_epi8(v1, zero))) == 0) {
+            // 32 ASCII bytes: each byte b becomes 00 00 00 b.
+            widen_ascii16_ucs4be(out, v0);
+            widen_ascii16_ucs4be(out + 64, v1);
+            in += 32;
+            out += 128;
+            room -= 128;
+            continue;
+        }
+        high |= (uint64_t)(uint32_t)_mm_movemask_epi8(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 32)))
+                << 32;
+        uint64_t leads;
+        uint64_t starts = pair_block_starts(high, &leads);
+        unsigned char *o = out;
+        for (int k = 0; k < BLOCK_CHARS; ++k) {
+            unsigned pos = (unsigned)__builtin_ctzll(starts);
+            starts &= starts - 1;
+            uint32_t code = Index.ucs[load_be16(in + pos)];
+            if (code == 0) {
+                room -= (size_t)(o - out);
+                out = o;
+                in += pos;
+                goto done;
+            }
+            store_ucs4be(o, code);
+            o += 4;
+        }
+        room -= (size_t)(o - out);
+        out = o;
+        in += __builtin_ctzll(starts);
+    }
+#endif
+    // The tail, one character at a time.
+    while (in != end && room >= 4) {
+        uint32_t key = (uint32_t)in[0] << 8;
+        size_t used = 1;
+        if (key >= 0x8000) {
+            if (end - in < 2)
+                break;
+            key |= in[1];
+            used = 2;
+        }
+        uint32_t code = Index.ucs[key];
+        if (code == 0)
+            break;
+        store_ucs4be(out, code);
+        in += used;
+        out += 4;
+        room -= 4;
+    }
+#if defined(__SSE2__)
+done:
+#endif
+    c.in_left -= (size_t)(in - c.in);
+    c.in = in;
+    c.out = out;
+    c.out_left = room;
+}
+
+template <const auto &Index> void pairs_to_ucs4be_bulk(generic_state *st, cursor &c) {
+    unsigned char *start = c.out;
+    pairs_to_ucs4be_span<Index>(c);
+    if (c.out != start) {
+        settle_ucs4be_target(st);
+        st->saved_bytes_len = 0;
+    }
+}
+
+#endif

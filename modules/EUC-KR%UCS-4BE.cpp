@@ -1,7 +1,0 @@
-// EUC-KR in, UCS-4 big-endian out.
-
-#include "binding.h"
-#include "euckr.h"
-#include "ucs4be.h"
-
-const icv_pair icv_module_pair = icv_pair_of<euckr_desc, ucs4be_desc>;

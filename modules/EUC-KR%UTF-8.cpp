@@ -1,7 +1,0 @@
-// EUC-KR in, UTF-8 out.
-
-#include "binding.h"
-#include "euckr.h"
-#include "utf8.h"
-
-const icv_pair icv_module_pair = icv_pair_of<euckr_desc, utf8_desc>;

@@ -1,8 +1,0 @@
-// UCS-4 big-endian in and out: checks and cleans UCS-4 (byte-order marks
-// dropped, illegal units under the policies), and gives tools a decoder for
-// UCS-4BE input like that of every other encoding.
-
-#include "binding.h"
-#include "ucs4be.h"
-
-const icv_pair icv_module_pair = icv_pair_of<ucs4be_desc, ucs4be_desc>;

@@ -17,6 +17,7 @@
 #       corpora (default: the lower-case NAME).
 #
 #   icv_add_module(<FROM> <TO> [LOOP <file> [LOOP_SOURCES <file>[@<level>]...]]
+#                  [KERNEL_LEVELS <level>...] [LOOP_ID <id>]
 #                  [REPLACE <old> <new>]... [FIXTURES <file>...])
 #       Builds lib/iconv/<FROM>%<TO>.so from the engine, both encodings and
 #       the binding modules/<FROM>%<TO>.cpp, with a conversion call of its
@@ -28,7 +29,13 @@
 #       links the object library <new> in place of a registered <old>.
 #       FIXTURES are Python files of short input texts in FROM (see
 #       tests/fixtures/); every module is registered with the module test
-#       harnesses.
+#       harnesses.  Two facts about the loop tell the harnesses what a run
+#       can change: KERNEL_LEVELS, the CPU levels above the baseline the
+#       loop has kernels for (those of LOOP_SOURCES and any the loop's own
+#       code selects at run time, as with target attributes), so only those
+#       modules run again at the lower levels; and LOOP_ID, the code the
+#       loop is made of (default: the LOOP file, "generic" without one), so
+#       the thread test under TSan takes one module per loop.
 #
 #   icv_module_objects(<var> <FROM> <TO> [TRANSLIT <object-library>] [GENERIC])
 #       The object files of a registered module, to link it into a program
@@ -179,8 +186,43 @@ function(icv_loop_objects var id loop)
   set(${var} ${libraries} PARENT_SCOPE)
 endfunction()
 
+# What the harnesses know of a module's loop: the CPU levels above the
+# baseline it has kernels for, those its sources are compiled for and those
+# named in <levels>, in the order of ICV_CPU_LEVELS (none off x86-64); and
+# the id of the code it is made of.
+function(icv_loop_facts levels_var id_var loop loop_id sources levels)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "@(.+)$")
+      list(APPEND levels ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  if(levels AND NOT loop)
+    message(FATAL_ERROR "KERNEL_LEVELS without a LOOP")
+  endif()
+  set(known "")
+  foreach(level IN LISTS levels)
+    if(NOT DEFINED ICV_CPU_LEVEL_OPTIONS_${level})
+      message(FATAL_ERROR "kernel level ${level}: no such CPU level")
+    endif()
+  endforeach()
+  foreach(level IN LISTS ICV_CPU_LEVELS)
+    if(level IN_LIST levels)
+      list(APPEND known ${level})
+    endif()
+  endforeach()
+  if(NOT loop_id)
+    if(loop)
+      set(loop_id ${loop})
+    else()
+      set(loop_id generic)
+    endif()
+  endif()
+  set(${levels_var} "${known}" PARENT_SCOPE)
+  set(${id_var} ${loop_id} PARENT_SCOPE)
+endfunction()
+
 function(icv_add_module from to)
-  cmake_parse_arguments(PARSE_ARGV 2 ARG "" "LOOP" "LOOP_SOURCES;REPLACE;FIXTURES")
+  cmake_parse_arguments(PARSE_ARGV 2 ARG "" "LOOP;LOOP_ID" "LOOP_SOURCES;KERNEL_LEVELS;REPLACE;FIXTURES")
   icv_module_id(id ${from} ${to})
   set(binding ${PROJECT_SOURCE_DIR}/modules/${from}%${to}.cpp)
   if(NOT EXISTS ${binding})
@@ -201,6 +243,8 @@ function(icv_add_module from to)
   else()
     set(loop icv_default_binding)
   endif()
+  icv_loop_facts(kernel_levels loop_id "${ARG_LOOP}" "${ARG_LOOP_ID}"
+    "${ARG_LOOP_SOURCES}" "${ARG_KERNEL_LEVELS}")
 
   # Objects: the engine, the encodings' shared code, both encodings (each
   # object library once), the binding.
@@ -236,6 +280,8 @@ function(icv_add_module from to)
   set_property(GLOBAL APPEND PROPERTY ICV_MODULES "${from}%${to}")
   set_property(GLOBAL PROPERTY ICV_MODULE_${id}_LIBRARIES ${libraries})
   set_property(GLOBAL PROPERTY ICV_MODULE_${id}_LOOP ${loop})
+  set_property(GLOBAL PROPERTY ICV_MODULE_${id}_KERNEL_LEVELS "${kernel_levels}")
+  set_property(GLOBAL PROPERTY ICV_MODULE_${id}_LOOP_ID ${loop_id})
   set_property(GLOBAL PROPERTY ICV_MODULE_${id}_EXPORT_MAP ${map})
   set_property(GLOBAL PROPERTY ICV_MODULE_${id}_EXPORTS ${exports})
   set(fixtures "")

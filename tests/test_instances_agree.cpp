@@ -11,7 +11,8 @@
 // besides run over texts built for those blocks, and both its builds must
 // agree with the reference model.  A loop with kernels per CPU level runs
 // at the best this machine has, or the lower one ICV_CPU_LEVEL names (the
-// build registers these tests again at each lower level).
+// build registers these tests again at each lower level, for the modules
+// whose kernel that level changes).
 
 #include <dlfcn.h>
 #include <errno.h>
@@ -411,9 +412,13 @@ TEST_P(Loops, AgreeOnOneShotConversionsOfLongTexts) {
     }
 }
 
+// At a forced CPU level, no module may need it.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Instances);
 INSTANTIATE_TEST_SUITE_P(Modules, Instances, ::testing::ValuesIn(module_list()),
                          build_test_name);
 
+// At a forced CPU level, no module may need it.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Loops);
 INSTANTIATE_TEST_SUITE_P(Modules, Loops, ::testing::ValuesIn(modules_with_loops()),
                          build_test_name);
 

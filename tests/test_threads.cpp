@@ -65,8 +65,8 @@ TEST_P(Threads, IndependentHandlesGiveTheSingleThreadOutput) {
     for (int t = 0; t < 16; ++t) {
         threads.emplace_back([&, t] {
             ++ready;
-            while (ready < 16) {
-            } // start together
+            while (ready < 16) // start together, giving the core to those not yet started
+                std::this_thread::yield();
             for (int k = 0; k < 3; ++k)
                 if (convert(a, text, flag_sets[k], 100 + t * 3 + k) != expected[k])
                     ++mismatches;

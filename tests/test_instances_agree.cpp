@@ -18,6 +18,7 @@
 #include <errno.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
@@ -420,6 +421,29 @@ INSTANTIATE_TEST_SUITE_P(Modules, Instances, ::testing::ValuesIn(module_list()),
 // At a forced CPU level, no module may need it.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Loops);
 INSTANTIATE_TEST_SUITE_P(Modules, Loops, ::testing::ValuesIn(modules_with_loops()),
+                         build_test_name);
+
+// The levels at which the harnesses run a module again come from what its
+// registration declares (KERNEL_LEVELS): a loop that chooses a kernel by
+// the CPU reads ICV_CPU_LEVEL, whose name it then holds, and must declare
+// its levels, or a kernel below the machine's best would go untested.
+class KernelLevels : public ::testing::TestWithParam<module_build> {};
+
+TEST_P(KernelLevels, DeclaredExactlyWhereTheLoopChoosesByTheCpu) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "kernels per CPU level are built on x86-64 only";
+#endif
+    const registered_module &m = *GetParam().module;
+    std::ifstream f(m.path, std::ios::binary);
+    std::string image((std::istreambuf_iterator<char>(f)), {});
+    ASSERT_FALSE(image.empty()) << m.path;
+    bool reads_the_level = image.find("ICV_CPU_LEVEL") != std::string::npos;
+    EXPECT_EQ(reads_the_level, !m.kernel_levels.empty())
+        << m.name << (reads_the_level ? " chooses a kernel by the CPU but declares no KERNEL_LEVELS"
+                                      : " declares KERNEL_LEVELS but its loop chooses none");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, KernelLevels, ::testing::ValuesIn(module_list()),
                          build_test_name);
 
 TEST(InstancesAndModel, EucKrAgreeOnRandomInputFlagsAndRoom) {

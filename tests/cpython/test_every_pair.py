@@ -78,7 +78,7 @@ def registered_pairs():
 HANGUL, HANJA, SYMBOLS, ASCII = "한국어", "漢字", "※€¡", "ab\r\n"
 LACKED = ("똠", "😀", "é")  # lacked by some targets: a syllable, beyond the BMP, Latin
 ILLEGAL = {1: (b"\xff\xff", b"\xa2\xe8", b"\xb0\x41", b"\xed\xa0\x80", b"\xe4\xb8A",
-               b"\xc0\xaf", b"\x80", b"\xa1 "),
+               b"\xc0\xaf", b"\x80", b"\xa1 ", b"\x0e\"h\x0f", b"\x0e0\x0f", b"\x0e \x0f"),
            4: (b"\x80\x00\x00\x00", b"\x00\x00\xd8\x00")}
 TEXTS = [
     [HANGUL, " ", ASCII],
@@ -88,7 +88,9 @@ TEXTS = [
     [HANGUL, 2, HANJA, 3, "z"],
     ["q", 4, SYMBOLS, 5, LACKED[1], "w"],
     [LACKED[0] + LACKED[2], 6, "e", 7, "f"],
+    [HANGUL, -3, "g", -2, HANJA, -1, "h"],  # the last candidates: shifted ones where they apply
 ]
+DESIGNATOR = b"\x1b$)C"  # begins the texts of an encoding of the iso2022 family
 SHORT = 0  # the text split at every point; the others at a few points
 ILLEGAL_POLICIES = {"fail": 0, "drop": ICVF_DROP_ILLEGAL, "subst": ICVF_SUBST_ILLEGAL,
                     "hex": ICVF_HEX_ILLEGAL}
@@ -146,7 +148,16 @@ def illegal_sequences(src, bad):
         return ("", e.end)
 
     codecs.register_error("icv-record", record)
-    text = bad.decode(src.codec, "icv-record")
+    if src.family == "iso2022":
+        # After the designator, as in the texts; in the shifted state an
+        # illegal sequence never takes a shift byte with it, which keeps its
+        # meaning (where CPython reads it into the sequence).
+        text = (DESIGNATOR + bad).decode(src.codec, "icv-record")
+        spans = [(start - len(DESIGNATOR), end - len(DESIGNATOR)) for start, end in spans]
+        spans = [(start, end - 1) if bad[end - 1] in (0x0E, 0x0F) else (start, end)
+                 for start, end in spans]
+    else:
+        text = bad.decode(src.codec, "icv-record")
     if src.family == "pair":
         merged, at = [], 0
         for start, end in spans:
@@ -165,7 +176,7 @@ def illegal_sequences(src, bad):
             text = ""
     if not spans or text:
         return None
-    return [bad[start:end] for start, end in spans]
+    return [(start, bad[start:end]) for start, end in spans]
 
 
 class Source:
@@ -175,14 +186,16 @@ class Source:
     def __init__(self, src, pieces):
         self.data, self.read = b"", []
         if src.family == "iso2022":
-            self.data = b"\x1b$)C"
-        candidates = [s for s in map(lambda b: illegal_sequences(src, b), ILLEGAL[src.unit]) if s]
+            self.data = DESIGNATOR
+        candidates = [(bad, illegal_sequences(src, bad)) for bad in ILLEGAL[src.unit]]
+        candidates = [c for c in candidates if c[1]]
         for piece in pieces:
             if isinstance(piece, int):
                 if candidates:
-                    for seq in candidates[piece % len(candidates)]:
-                        self.read.append(("bad", seq, "", len(self.data)))
-                        self.data += seq
+                    bad, sequences = candidates[piece % len(candidates)]
+                    for at, seq in sequences:
+                        self.read.append(("bad", seq, "", len(self.data) + at))
+                    self.data += bad
                 continue
             for ch in piece:
                 form = src.form(ch)

@@ -3,8 +3,8 @@
 registry, against CPython on a table of texts: Hangul, Hanja, symbols,
 ASCII, characters the target lacks and illegal input of the source, under
 each illegal-input policy (fail, drop, subst, hex) and each policy for
-characters the target lacks (subst, drop, hex), whole and split at every
-point.
+characters the target lacks (subst, drop, hex), whole and split in two at
+every point.
 
 What the module must write comes from CPython: the input decoded with the
 source's codec, each illegal sequence found by an error handler that
@@ -12,9 +12,11 @@ records it, and what is left encoded with the target's codec, the escapes
 written as the engine writes them ("IL--XX" for each byte of an illegal
 sequence, "NI--XX" for each byte the caller gave for a character the target
 lacks).  Where the modules differ from CPython on purpose, the model says
-so (see the two rules below) instead of leaving the case out.
+so (Encoding.form, one_sequence, illegal_sequences) instead of leaving the
+case out.  There is no policy that fails on a character the target lacks:
+the modules' default writes "?" and counts it.
 
-usage: test_every_pair.py MODULE_DIR MANIFEST REGISTRY [unittest arguments]
+usage: test_every_pair.py MANIFEST REGISTRY [unittest arguments]
 """
 import codecs
 import errno
@@ -25,7 +27,7 @@ import unittest
 from icv_module import (FAIL, ICVF_DROP_ILLEGAL, ICVF_DROP_NONID, ICVF_HEX_ILLEGAL,
                         ICVF_HEX_NONID, ICVF_SUBST_ILLEGAL, Module)
 
-MODULE_DIR, MANIFEST, REGISTRY = sys.argv[1:4]
+MANIFEST, REGISTRY = sys.argv[1:3]
 
 
 class Encoding:
@@ -91,7 +93,6 @@ TEXTS = [
     [HANGUL, -3, "g", -2, HANJA, -1, "h"],  # the last candidates: shifted ones where they apply
 ]
 DESIGNATOR = b"\x1b$)C"  # begins the texts of an encoding of the iso2022 family
-SHORT = 0  # the text split at every point; the others at a few points
 ILLEGAL_POLICIES = {"fail": 0, "drop": ICVF_DROP_ILLEGAL, "subst": ICVF_SUBST_ILLEGAL,
                     "hex": ICVF_HEX_ILLEGAL}
 NONID_POLICIES = {"subst": 0, "drop": ICVF_DROP_NONID, "hex": ICVF_HEX_NONID}
@@ -263,11 +264,10 @@ class EveryPair(unittest.TestCase):
             for number, pieces in enumerate(TEXTS):
                 source = Source(src, pieces)
                 n = len(source.data)
-                cuts = range(n + 1) if number == SHORT else sorted({1, n // 3, n // 2, n - 1})
                 for illegal, i_flag in ILLEGAL_POLICIES.items():
                     for nonid, n_flag in NONID_POLICIES.items():
                         want = expected(source, dst, illegal, nonid)
-                        for cut in [None, *cuts]:
+                        for cut in [None, *range(n + 1)]:
                             got = convert(module, source.data, i_flag | n_flag, cut)
                             checked += 1
                             if got != want:
@@ -280,4 +280,4 @@ class EveryPair(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0]] + sys.argv[4:])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[3:])

@@ -43,6 +43,12 @@
 #       every CPU level its kernels are built for (the levels of KERNELS and
 #       DECODE_KERNELS, and ICV_FAMILY_LOOP_LEVELS_<from>_<to> of a family
 #       loop whose kernels take a target attribute; tests/support/cpu_level.h).
+#       Two facts about the loop tell the harnesses what a run can change:
+#       those CPU levels, so only modules with kernels run again at the
+#       lower levels; and the loop's id, the code it is made of (its own
+#       loop, its family loop, or the families it is composed of; "generic"
+#       for the engine's), so the thread test under TSan takes one module
+#       per loop.
 #
 #   icv_module_objects(<var> <FROM> <TO> [TRANSLIT <object-library>] [GENERIC])
 #       The object files of a registered module, to link it into a program
@@ -242,21 +248,26 @@ function(icv_add_module from to)
   icv_registry_field(to_family ${to} family)
   set(family_loop ${from_family}_${to_family}.h)
   set(own_loop TRUE)
+  set(loop_id generic)
   if(ARG_OWN_LOOP)
+    set(loop_id ${ARG_OWN_LOOP})
     list(APPEND definitions "ICV_OWN_LOOP=\"${ARG_OWN_LOOP}\"")
   elseif(ARG_KERNELS)
     message(FATAL_ERROR "icv_add_module(${from} ${to}): KERNELS without an OWN_LOOP")
   elseif(EXISTS ${PROJECT_SOURCE_DIR}/kernels/loops/${family_loop})
+    set(loop_id ${family_loop})
     list(APPEND definitions "ICV_FAMILY_LOOP=\"${family_loop}\"")
   elseif(EXISTS ${PROJECT_SOURCE_DIR}/kernels/${from_family}/${from_family}_halves.h
          AND EXISTS ${PROJECT_SOURCE_DIR}/kernels/${to_family}/${to_family}_halves.h)
     # A loop composed of the source's and the target's halves.
+    set(loop_id composed_${from_family}_${to_family})
     list(APPEND definitions "ICV_FAMILY_LOOP=\"composed.h\""
       "ICV_FROM_HALVES_H=\"${from_family}_halves.h\"" ICV_FROM_HALF=${from_family}_decode_half
       "ICV_TO_HALVES_H=\"${to_family}_halves.h\"" ICV_TO_HALF=${to_family}_encode_half)
     if(ARG_DECODE_KERNELS)
       icv_registry_field(from_index ${from} index)
       list(APPEND ARG_KERNELS ${ARG_DECODE_KERNELS})
+      string(APPEND loop_id _${from_index}_kernels)
       list(APPEND definitions "ICV_FROM_DECODE_KERNEL_H=\"${from_index}_ucs4be_kernel.h\"")
     endif()
   else()
@@ -320,6 +331,7 @@ function(icv_add_module from to)
     set(loop icv_default_binding)
   endif()
   set_property(GLOBAL PROPERTY ICV_MODULE_${id}_LOOP ${loop})
+  set_property(GLOBAL PROPERTY ICV_MODULE_${id}_LOOP_ID ${loop_id})
   set_property(GLOBAL PROPERTY ICV_MODULE_${id}_EXPORT_MAP ${map})
   set_property(GLOBAL PROPERTY ICV_MODULE_${id}_EXPORTS ${exports})
   # The CPU levels the module's kernels are built for, which the tests of
@@ -337,7 +349,14 @@ function(icv_add_module from to)
     set(kernel_levels "")
   endif()
   list(REMOVE_DUPLICATES kernel_levels)
-  set_property(GLOBAL PROPERTY ICV_MODULE_${id}_KERNEL_LEVELS ${kernel_levels})
+  # In the order of ICV_CPU_LEVELS, as the harnesses list them.
+  set(ordered "")
+  foreach(level IN LISTS ICV_CPU_LEVELS)
+    if(level IN_LIST kernel_levels)
+      list(APPEND ordered ${level})
+    endif()
+  endforeach()
+  set_property(GLOBAL PROPERTY ICV_MODULE_${id}_KERNEL_LEVELS ${ordered})
 
   icv_module_variant(icv_module_${id} ${from} ${to} DIR ${ICV_MODULE_BUILD_DIR})
   icv_module_variant(icv_module_generic_${id} ${from} ${to} GENERIC

@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "codec_rows.h"
 #include "stream_runner.h"
 #include "test_encodings.h"
 
@@ -28,48 +29,33 @@ void bind_table(generic_state *st, const compose_entry (&tbl)[N], int mode = 0) 
     st->compose_mode = mode;
 }
 
-struct compose_case {
-    const char *what;
-    const compose_entry *tbl;
-    uint32_t tbl_len;
-    uint32_t flags;
-    std::string input;
-    size_t result;
-    int err;
-    size_t consumed;
-    std::string output;
-    friend void PrintTo(const compose_case &c, std::ostream *os) { *os << c.what; }
-};
-
 #define TBL(t) t, sizeof t / sizeof t[0]
 
-class Compose : public ::testing::TestWithParam<compose_case> {};
-
-TEST_P(Compose, OneCall) {
-    const compose_case &c = GetParam();
-    engine_state e(&t8_desc, &narrow_desc, c.flags);
-    e.st->compose_tbl = c.tbl;
-    e.st->compose_tbl_len = c.tbl_len;
-    engine_result r = engine_call(e.st, c.input, 64);
-    EXPECT_EQ(r.result, c.result);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.consumed, c.consumed);
-    EXPECT_EQ(r.output, c.output);
+// A row's preparation: the table bound for input.
+template <const auto &table>
+void with_table(generic_state *st) {
+    bind_table(st, table);
 }
 
-const compose_case COMPOSE_CASES[] = {
-    {"first qualifying entry decides", TBL(SHORT_FIRST), 0, "efg", 0, 0, 3, "Xg"},
-    {"longer entry first", TBL(LONG_FIRST), 0, "efg", 0, 0, 3, "Y"},
-    {"match ends without one: codes read again", TBL(LONG_FIRST), 0, "efh", 0, 0, 3, "efh"},
-    {"no entry", TBL(SHORT_FIRST), 0, "eh", 0, 0, 2, "eh"},
-    {"illegal byte after a partial match", TBL(LONG_FIRST), 0, "e\xFFz", FAIL, EILSEQ, 1, "e"},
-    {"... replaced", TBL(LONG_FIRST), ICVF_SUBST_ILLEGAL, "e\xFFz", 0, 0, 3, "e?z"},
-    {"single-code entry", TBL(MIXED), 0, "e", 0, 0, 1, "X"},
-    {"four-code entry; the fifth g is held", TBL(MIXED), 0, "ggggg", 0, 0, 5, "Z"},
-    {"composed code without a UCS-4 value is illegal", TBL(MIXED), 0, "ahh", FAIL, EILSEQ, 1,
-     "a"},
-    {"... and escaped with the bytes it came from", TBL(MIXED), ICVF_HEX_ILLEGAL, "hh", 0, 0, 2,
-     "IL--68IL--68"},
+class Compose : public ::testing::TestWithParam<call_row> {};
+
+TEST_P(Compose, OneCall) { expect_call_row(&t8_desc, &narrow_desc, GetParam()); }
+
+const call_row COMPOSE_CASES[] = {
+    {"first qualifying entry decides", 0, "efg", 0, 0, 3, "Xg", 64, with_table<SHORT_FIRST>},
+    {"longer entry first", 0, "efg", 0, 0, 3, "Y", 64, with_table<LONG_FIRST>},
+    {"match ends without one: codes read again", 0, "efh", 0, 0, 3, "efh", 64,
+     with_table<LONG_FIRST>},
+    {"no entry", 0, "eh", 0, 0, 2, "eh", 64, with_table<SHORT_FIRST>},
+    {"illegal byte after a partial match", 0, "e\xFFz", FAIL, EILSEQ, 1, "e", 64,
+     with_table<LONG_FIRST>},
+    {"... replaced", ICVF_SUBST_ILLEGAL, "e\xFFz", 0, 0, 3, "e?z", 64, with_table<LONG_FIRST>},
+    {"single-code entry", 0, "e", 0, 0, 1, "X", 64, with_table<MIXED>},
+    {"four-code entry; the fifth g is held", 0, "ggggg", 0, 0, 5, "Z", 64, with_table<MIXED>},
+    {"composed code without a UCS-4 value is illegal", 0, "ahh", FAIL, EILSEQ, 1, "a", 64,
+     with_table<MIXED>},
+    {"... and escaped with the bytes it came from", ICVF_HEX_ILLEGAL, "hh", 0, 0, 2, "IL--68IL--68",
+     64, with_table<MIXED>},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, Compose, ::testing::ValuesIn(COMPOSE_CASES),

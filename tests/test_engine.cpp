@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <gtest/gtest.h>
 
+#include "codec_rows.h"
 #include "test_encodings.h"
 
 namespace {
@@ -14,55 +15,39 @@ const size_t FAIL = (size_t)-1;
 // t8 "\xFE\x41" is U+10041, which narrow cannot represent.
 std::string t8(uint32_t low) { return std::string("\xFE") + (char)low; }
 
-struct engine_case {
-    const char *what;
-    uint32_t flags;
-    std::string input;
-    size_t room;
-    size_t result;
-    int err;
-    size_t consumed;
-    std::string output;
-    friend void PrintTo(const engine_case &c, std::ostream *os) { *os << c.what; }
-};
+class NonIdentical : public ::testing::TestWithParam<call_row> {};
 
-class NonIdentical : public ::testing::TestWithParam<engine_case> {};
+// The transliteration rows need the library loaded
+// (Engine.OpenLoadsTheTransliterationLibrary).
+TEST_P(NonIdentical, Outcome) { expect_call_row(&t8_desc, &narrow_desc, GetParam()); }
 
-TEST_P(NonIdentical, Outcome) {
-    const engine_case &c = GetParam();
-    engine_state e(&t8_desc, &narrow_desc, c.flags);
-    ASSERT_NE(e.st->translit_fn, nullptr);
-    engine_result r = engine_call(e.st, c.input, c.room);
-    EXPECT_EQ(r.result, c.result);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.consumed, c.consumed);
-    EXPECT_EQ(r.output, c.output);
-}
-
-const engine_case NON_IDENTICAL_CASES[] = {
-    {"replacement, counted by bytes", 0, "a" + t8(0x41) + "b", 16, 2, 0, 4, "a?b"},
-    {"two characters count four", 0, t8(0x41) + t8(0x42), 16, 4, 0, 4, "??"},
-    {"drop, still counted", ICVF_DROP_NONID, "a" + t8(0x41) + "b", 16, 2, 0, 4, "ab"},
-    {"hex escape of the bytes", ICVF_HEX_NONID, "a" + t8(0x41), 64, 2, 0, 3, "aNI--FENI--41"},
-    {"drop wins over hex", ICVF_DROP_NONID | ICVF_HEX_NONID, t8(0x41), 16, 2, 0, 2, ""},
-    {"drop wins over translit", ICVF_DROP_NONID | ICVF_TRANSLIT, t8(0x41), 16, 2, 0, 2, ""},
-    {"hex wins over translit", ICVF_HEX_NONID | ICVF_TRANSLIT, t8(0x41), 64, 2, 0, 2,
-     "NI--FENI--41"},
+const call_row NON_IDENTICAL_CASES[] = {
+    {"replacement, counted by bytes", 0, "a" + t8(0x41) + "b", 2, 0, 4, "a?b", 16},
+    {"two characters count four", 0, t8(0x41) + t8(0x42), 4, 0, 4, "??", 16},
+    {"drop, still counted", ICVF_DROP_NONID, "a" + t8(0x41) + "b", 2, 0, 4, "ab", 16},
+    {"hex escape of the bytes", ICVF_HEX_NONID, "a" + t8(0x41), 2, 0, 3, "aNI--FENI--41", 64},
+    {"drop wins over hex", ICVF_DROP_NONID | ICVF_HEX_NONID, t8(0x41), 2, 0, 2, "", 16},
+    {"drop wins over translit", ICVF_DROP_NONID | ICVF_TRANSLIT, t8(0x41), 2, 0, 2, "", 16},
+    {"hex wins over translit", ICVF_HEX_NONID | ICVF_TRANSLIT, t8(0x41), 2, 0, 2, "NI--FENI--41",
+     64},
     {"illegal-input flags do not apply", ICVF_SUBST_ILLEGAL | ICVF_HEX_ILLEGAL | ICVF_DROP_ILLEGAL,
-     t8(0x41), 16, 2, 0, 2, "?"},
-    {"transliteration", ICVF_TRANSLIT, "a" + t8(0x41) + "b", 16, 2, 0, 4, "aAEb"},
-    {"library has none: replacement", ICVF_TRANSLIT, t8(0x42), 16, 2, 0, 2, "?"},
-    {"empty transliteration drops, still counted", ICVF_TRANSLIT, "a" + t8(0x43) + "b", 16, 2,
-     0, 4, "ab"},
-    {"transliteration the target cannot fully represent", ICVF_TRANSLIT, t8(0x44), 16, 2, 0, 2,
-     "?"},
-    {"transliteration longer than its buffer", ICVF_TRANSLIT, t8(0x45), 16, 2, 0, 2, "?"},
-    {"transliteration does not fit", ICVF_TRANSLIT, "a" + t8(0x41), 2, FAIL, E2BIG, 1, "a"},
-    {"replacement does not fit", 0, "a" + t8(0x41), 1, FAIL, E2BIG, 1, "a"},
-    {"source character without UCS-4 value is illegal", 0, "a\xFD", 16, FAIL, EILSEQ, 1, "a"},
-    {"... and escaped as illegal", ICVF_HEX_ILLEGAL, "a\xFD", 16, 0, 0, 2, "aIL--FD"},
-    {"illegal source byte", ICVF_SUBST_ILLEGAL, "a\xFF" "b", 16, 0, 0, 3, "a?b"},
-    {"truncated source character", ICVF_SUBST_ILLEGAL, "a\xFE", 16, FAIL, EINVAL, 1, "a"},
+     t8(0x41), 2, 0, 2, "?", 16},
+    {"transliteration", ICVF_TRANSLIT, "a" + t8(0x41) + "b", 2, 0, 4, "aAEb", 16},
+    {"library has none: replacement", ICVF_TRANSLIT, t8(0x42), 2, 0, 2, "?", 16},
+    {"empty transliteration drops, still counted", ICVF_TRANSLIT, "a" + t8(0x43) + "b", 2, 0, 4,
+     "ab", 16},
+    {"transliteration the target cannot fully represent", ICVF_TRANSLIT, t8(0x44), 2, 0, 2, "?",
+     16},
+    {"transliteration longer than its buffer", ICVF_TRANSLIT, t8(0x45), 2, 0, 2, "?", 16},
+    {"transliteration does not fit", ICVF_TRANSLIT, "a" + t8(0x41), FAIL, E2BIG, 1, "a", 2},
+    {"replacement does not fit", 0, "a" + t8(0x41), FAIL, E2BIG, 1, "a", 1},
+    {"source character without UCS-4 value is illegal", 0, "a\xFD", FAIL, EILSEQ, 1, "a", 16},
+    {"... and escaped as illegal", ICVF_HEX_ILLEGAL, "a\xFD", 0, 0, 2, "aIL--FD", 16},
+    {"illegal source byte", ICVF_SUBST_ILLEGAL,
+     "a\xFF"
+     "b",
+     0, 0, 3, "a?b", 16},
+    {"truncated source character", ICVF_SUBST_ILLEGAL, "a\xFE", FAIL, EINVAL, 1, "a", 16},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, NonIdentical, ::testing::ValuesIn(NON_IDENTICAL_CASES),

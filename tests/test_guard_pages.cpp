@@ -71,6 +71,8 @@ TEST_P(GuardPages, NoAccessPastEitherBuffer) {
     std::printf("guard pages: %ld (input, flags, room) cases without a fault\n", cases);
 }
 
+// At a forced CPU level, no module may need it.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GuardPages);
 INSTANTIATE_TEST_SUITE_P(Modules, GuardPages, ::testing::ValuesIn(module_builds()),
                          build_test_name);
 
@@ -145,6 +147,8 @@ TEST_P(LongGuardPages, NoAccessPastEitherBuffer) {
     munmap(out_region, out_span + 4096);
 }
 
+// At a forced CPU level, no module may need it.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LongGuardPages);
 INSTANTIATE_TEST_SUITE_P(Modules, LongGuardPages, ::testing::ValuesIn(builds_with_a_loop()),
                          build_test_name);
 

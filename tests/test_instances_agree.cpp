@@ -11,13 +11,15 @@
 // besides run over texts built for those blocks, and both its builds must
 // agree with the reference model.  A loop with kernels per CPU level runs
 // at the best this machine has, or the lower one ICV_CPU_LEVEL names (the
-// build registers these tests again at each lower level); a test of a
-// kernel at a level this CPU lacks is skipped.
+// build registers these tests again at each lower level, for the modules
+// whose kernel that level changes); a test of a kernel at a level this CPU
+// lacks is skipped.
 
 #include <dlfcn.h>
 #include <errno.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
@@ -184,7 +186,7 @@ protected:
     std::string corpus = corpus_of(mod);
     // The module with a loop of its own gets the long run.
     int rounds = mod.has_loop ? 300 : 100;
-    void SetUp() override { ICV_SKIP_WITHOUT_CPU_LEVEL(mod.kernel_levels); }
+    void SetUp() override { ICV_SKIP_WITHOUT_CPU_LEVEL(mod.kernel_level_bits); }
 };
 
 TEST_P(Instances, AgreeOnRandomInputFlagsAndRoom) {
@@ -413,15 +415,42 @@ TEST_P(Loops, AgreeOnOneShotConversionsOfLongTexts) {
     }
 }
 
+// At a forced CPU level, no module may need it.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Instances);
 INSTANTIATE_TEST_SUITE_P(Modules, Instances, ::testing::ValuesIn(module_list()),
                          build_test_name);
 
+// At a forced CPU level, no module may need it.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Loops);
 INSTANTIATE_TEST_SUITE_P(Modules, Loops, ::testing::ValuesIn(modules_with_loops()),
+                         build_test_name);
+
+// The levels at which the harnesses run a module again come from what its
+// registration declares (KERNEL_LEVELS): a loop that chooses a kernel by
+// the CPU reads ICV_CPU_LEVEL, whose name it then holds, and must declare
+// its levels, or a kernel below the machine's best would go untested.
+class KernelLevels : public ::testing::TestWithParam<module_build> {};
+
+TEST_P(KernelLevels, DeclaredExactlyWhereTheLoopChoosesByTheCpu) {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "kernels per CPU level are built on x86-64 only";
+#endif
+    const registered_module &m = *GetParam().module;
+    std::ifstream f(m.path, std::ios::binary);
+    std::string image((std::istreambuf_iterator<char>(f)), {});
+    ASSERT_FALSE(image.empty()) << m.path;
+    bool reads_the_level = image.find("ICV_CPU_LEVEL") != std::string::npos;
+    EXPECT_EQ(reads_the_level, !m.kernel_levels.empty())
+        << m.name << (reads_the_level ? " chooses a kernel by the CPU but declares no KERNEL_LEVELS"
+                                      : " declares KERNEL_LEVELS but its loop chooses none");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, KernelLevels, ::testing::ValuesIn(module_list()),
                          build_test_name);
 
 TEST(InstancesAndModel, EucKrAgreeOnRandomInputFlagsAndRoom) {
     const registered_module &mod = registered_module_named("EUC-KR%UCS-4BE");
-    ICV_SKIP_WITHOUT_CPU_LEVEL(mod.kernel_levels);
+    ICV_SKIP_WITHOUT_CPU_LEVEL(mod.kernel_level_bits);
     module_api fast = module_api::load(mod.path.c_str()),
                generic = module_api::load(mod.generic_path.c_str()), model = model_api();
     const uint32_t flag_sets[] = {0, ICVF_DROP_ILLEGAL, ICVF_SUBST_ILLEGAL, ICVF_HEX_ILLEGAL,
@@ -442,7 +471,7 @@ TEST(InstancesAndModel, EucKrAgreeOnRandomInputFlagsAndRoom) {
 
 TEST(InstancesAndModel, EucKrAgreeOnOneShotConversions) {
     const registered_module &mod = registered_module_named("EUC-KR%UCS-4BE");
-    ICV_SKIP_WITHOUT_CPU_LEVEL(mod.kernel_levels);
+    ICV_SKIP_WITHOUT_CPU_LEVEL(mod.kernel_level_bits);
     module_api fast = module_api::load(mod.path.c_str()),
                generic = module_api::load(mod.generic_path.c_str()), model = model_api();
     std::mt19937 rng(5);

@@ -118,6 +118,8 @@ TEST_P(Invariance, OutputRoomSteppedPerCallGivesTheSameResult) {
     std::printf("output-room invariance: %ld (input, room, flags) cases, 0 mismatches\n", cases);
 }
 
+// At a forced CPU level, no module may need it.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Invariance);
 INSTANTIATE_TEST_SUITE_P(Modules, Invariance, ::testing::ValuesIn(module_builds()),
                          build_test_name);
 

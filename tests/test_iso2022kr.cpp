@@ -7,6 +7,7 @@
 #include <errno.h>
 #include <gtest/gtest.h>
 
+#include "codec_rows.h"
 #include "iso2022kr.h"
 #include "test_encodings.h"
 #include "ucs4be.h"
@@ -23,58 +24,46 @@ const size_t FAIL = (size_t)-1;
 #define GA "\xEA\xB0\x80"
 #define NA "\xEB\x82\x98"
 
-struct iso_case {
-    const char *what;
-    uint32_t flags;
-    std::string input;
-    size_t result;
-    int err;
-    size_t consumed;
-    std::string output;
-    friend void PrintTo(const iso_case &c, std::ostream *os) { *os << c.what; }
-};
+class Iso2022krReader : public ::testing::TestWithParam<call_row> {};
 
-class Iso2022krReader : public ::testing::TestWithParam<iso_case> {};
-
-TEST_P(Iso2022krReader, ToUtf8) {
-    const iso_case &c = GetParam();
-    engine_state e(&iso2022kr_desc, &utf8_desc, c.flags);
-    engine_result r = engine_call(e.st, c.input, 256);
-    EXPECT_EQ(r.result, c.result);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.consumed, c.consumed);
-    EXPECT_EQ(r.output, c.output);
-}
+TEST_P(Iso2022krReader, ToUtf8) { expect_call_row(&iso2022kr_desc, &utf8_desc, GetParam()); }
 
 const uint32_t S = ICVF_SUBST_ILLEGAL;
 
-const iso_case ISO2022KR_READER_CASES[] = {
+const call_row ISO2022KR_READER_CASES[] = {
     {"designator, shifted pairs, back to ASCII", 0, DESIG SO "0!3*" SI "a", 0, 0, 11, GA NA "a"},
     {"ASCII alone, no designator needed", 0, "ab\r\n", 0, 0, 4, "ab\r\n"},
     {"SO without a designator still shifts", 0, SO "0!" SI, 0, 0, 4, GA},
-    {"a designator anywhere is used up, the shift stays", 0, SO "0!" DESIG "3*" SI DESIG "x", 0,
-     0, 15, GA NA "x"},
+    {"a designator anywhere is used up, the shift stays", 0, SO "0!" DESIG "3*" SI DESIG "x", 0, 0,
+     15, GA NA "x"},
     {"repeated shifts", 0, SO SO "0!" SI SI "a" SO SI, 0, 0, 9, GA "a"},
     {"user-defined row as this project's EUC-KR maps it", 0, SO "I!" SI, 0, 0, 4,
      "\xEF\x9C\x80"}, // 0xC9A1 -> U+F700
-    {"shifted pair without a mapping is one illegal sequence of two bytes", S,
-     SO "\"h0!" SI, 0, 0, 6, "?" GA},
+    {"shifted pair without a mapping is one illegal sequence of two bytes", S, SO "\"h0!" SI, 0, 0,
+     6, "?" GA},
     {"a pair cut by the end of the input", 0, "a" SO "0", FAIL, EINVAL, 2, "a"},
-    {"a designator cut by the end of the input", 0, "a" "\x1B$)", FAIL, EINVAL, 1, "a"},
+    {"a designator cut by the end of the input", 0,
+     "a"
+     "\x1B$)",
+     FAIL, EINVAL, 1, "a"},
     {"a broken designator is the bytes that matched", S, "\x1B$(C", 0, 0, 4, "?(C"},
-    {"a lone ESC", S, "a\x1B" "b", 0, 0, 3, "a?b"},
+    {"a lone ESC", S,
+     "a\x1B"
+     "b",
+     0, 0, 3, "a?b"},
     {"a line end in the shifted state is illegal, the shift stays", S, SO "0!\n0!" SI, 0, 0, 7,
      GA "?" GA},
-    {"space and DEL cannot start a pair", S, SO " \x7F" "0!" SI, 0, 0, 6, "??" GA},
-    {"a bad second byte is not swallowed: SI keeps its meaning", S, SO "0" SI "a", 0, 0, 4,
-     "?a"},
+    {"space and DEL cannot start a pair", S,
+     SO " \x7F"
+        "0!" SI,
+     0, 0, 6, "??" GA},
+    {"a bad second byte is not swallowed: SI keeps its meaning", S, SO "0" SI "a", 0, 0, 4, "?a"},
     {"a pair's second byte 0x80 is illegal alone", S, SO "0\x80!!" SI, 0, 0, 6, "??\xE3\x80\x80"},
     {"bytes from 0x80 are illegal unshifted", S, "\x80\xB0\xA1", 0, 0, 3, "???"},
     {"illegal input stops the call at its first byte", 0, SO "0!\n", FAIL, EILSEQ, 3, GA},
     {"an escape broken by SO: the shift waits for its own turn", ICVF_UNHEX_ILLEGAL,
      "IL" SO "0!" SI, 0, 0, 6, "IL" GA},
-    {"hex escapes are read in ASCII", ICVF_HEX_ILLEGAL, SO "0!" SI "\xB0", 0, 0, 5,
-     GA "IL--B0"},
+    {"hex escapes are read in ASCII", ICVF_HEX_ILLEGAL, SO "0!" SI "\xB0", 0, 0, 5, GA "IL--B0"},
 };
 INSTANTIATE_TEST_SUITE_P(Table, Iso2022krReader, ::testing::ValuesIn(ISO2022KR_READER_CASES),
                          [](const auto &info) { return std::to_string(info.index); });
@@ -134,14 +123,14 @@ TEST(Iso2022krReader, ResetReturnsToAscii) {
     EXPECT_EQ(engine_call(e.st, "0!", 16).output, "0!");
 }
 
-struct write_case {
+struct flushed_write_case {
     const char *what;
     std::string utf8;
     std::string iso; // after the conversion call and a flush
-    friend void PrintTo(const write_case &c, std::ostream *os) { *os << c.what; }
+    friend void PrintTo(const flushed_write_case &c, std::ostream *os) { *os << c.what; }
 };
 
-class Iso2022krWriter : public ::testing::TestWithParam<write_case> {};
+class Iso2022krWriter : public ::testing::TestWithParam<flushed_write_case> {};
 
 std::string write_and_flush(generic_state *st, const std::string &utf8) {
     engine_result r = engine_call(st, utf8, 1024);
@@ -159,7 +148,7 @@ TEST_P(Iso2022krWriter, FromUtf8) {
     EXPECT_EQ(write_and_flush(e.st, GetParam().utf8), GetParam().iso);
 }
 
-const write_case ISO2022KR_WRITER_CASES[] = {
+const flushed_write_case ISO2022KR_WRITER_CASES[] = {
     {"ASCII only: no designator, no shifts", "ab\r\n", "ab\r\n"},
     {"empty", "", ""},
     {"one run, closed by the flush", GA NA, DESIG SO "0!3*" SI},

@@ -1,6 +1,7 @@
 // Sixteen threads, each with handles of its own, convert a module's corpus
 // in random chunks at the same time; every output equals the single-thread
-// one.  Run for every registered module.
+// one.  Run for every registered module; built with TSan, for one module
+// per loop.
 
 #include <gtest/gtest.h>
 
@@ -64,8 +65,8 @@ TEST_P(Threads, IndependentHandlesGiveTheSingleThreadOutput) {
     for (int t = 0; t < 16; ++t) {
         threads.emplace_back([&, t] {
             ++ready;
-            while (ready < 16) {
-            } // start together
+            while (ready < 16) // start together, giving the core to those not yet started
+                std::this_thread::yield();
             for (int k = 0; k < 3; ++k)
                 if (convert(a, text, flag_sets[k], 100 + t * 3 + k) != expected[k])
                     ++mismatches;
@@ -76,6 +77,11 @@ TEST_P(Threads, IndependentHandlesGiveTheSingleThreadOutput) {
     EXPECT_EQ(mismatches, 0);
 }
 
+#ifdef ICV_THREADS_ONE_MODULE_PER_LOOP
+INSTANTIATE_TEST_SUITE_P(Modules, Threads, ::testing::ValuesIn(one_module_per_loop()),
+                         build_test_name);
+#else
 INSTANTIATE_TEST_SUITE_P(Modules, Threads, ::testing::ValuesIn(module_list()), build_test_name);
+#endif
 
 } // namespace

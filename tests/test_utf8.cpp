@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <gtest/gtest.h>
 
+#include "codec_rows.h"
 #include "test_encodings.h"
 #include "ucs4be.h"
 #include "utf8.h"
@@ -22,42 +23,28 @@ std::string be(std::initializer_list<uint32_t> codes) {
     return s;
 }
 
-struct utf8_case {
-    const char *what;
-    uint32_t flags;
-    std::string input;
-    size_t result;
-    int err;
-    size_t consumed;
-    std::string output; // UCS-4BE
-    friend void PrintTo(const utf8_case &c, std::ostream *os) { *os << c.what; }
-};
+class Utf8Reader : public ::testing::TestWithParam<call_row> {};
 
-class Utf8Reader : public ::testing::TestWithParam<utf8_case> {};
-
-TEST_P(Utf8Reader, ToUcs4be) {
-    const utf8_case &c = GetParam();
-    engine_state e(&utf8_desc, &ucs4be_desc, c.flags);
-    engine_result r = engine_call(e.st, c.input, 256);
-    EXPECT_EQ(r.result, c.result);
-    EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.consumed, c.consumed);
-    EXPECT_EQ(r.output, c.output);
-}
+TEST_P(Utf8Reader, ToUcs4be) { expect_call_row(&utf8_desc, &ucs4be_desc, GetParam()); }
 
 const uint32_t S = ICVF_SUBST_ILLEGAL;
 
-const utf8_case UTF8_READER_CASES[] = {
+const call_row UTF8_READER_CASES[] = {
     {"one to four bytes", 0, "A\xC2\x80\xE0\xA0\x80\xF0\x90\x80\x80", 0, 0, 10,
      be({'A', 0x80, 0x800, 0x10000})},
     {"highest of each length", 0, "\x7F\xDF\xBF\xEF\xBF\xBF\xF4\x8F\xBF\xBF", 0, 0, 10,
      be({0x7F, 0x7FF, 0xFFFF, 0x10FFFF})},
     {"around the surrogates", 0, "\xED\x9F\xBF\xEE\x80\x80", 0, 0, 6, be({0xD7FF, 0xE000})},
-    {"a byte-order mark is a character", 0, "\xEF\xBB\xBF" "A", 0, 0, 4, be({0xFEFF, 'A'})},
-    {"noncharacters are characters", 0, "\xEF\xB7\x90\xEF\xBF\xBE", 0, 0, 6,
-     be({0xFDD0, 0xFFFE})},
+    {"a byte-order mark is a character", 0,
+     "\xEF\xBB\xBF"
+     "A",
+     0, 0, 4, be({0xFEFF, 'A'})},
+    {"noncharacters are characters", 0, "\xEF\xB7\x90\xEF\xBF\xBE", 0, 0, 6, be({0xFDD0, 0xFFFE})},
     {"NUL", 0, std::string("\0A", 2), 0, 0, 2, be({0, 'A'})},
-    {"illegal: stops in front of it", 0, "A\x80" "B", FAIL, EILSEQ, 1, be({'A'})},
+    {"illegal: stops in front of it", 0,
+     "A\x80"
+     "B",
+     FAIL, EILSEQ, 1, be({'A'})},
     {"lone continuation bytes, one each", S, "\x80\xBF", 0, 0, 2, be({'?', '?'})},
     {"C0 and C1 begin nothing", S, "\xC0\xAF\xC1\xBF", 0, 0, 4, be({'?', '?', '?', '?'})},
     {"F5-FF begin nothing", S, "\xF5\x80\xFF", 0, 0, 3, be({'?', '?', '?'})},
@@ -66,19 +53,25 @@ const utf8_case UTF8_READER_CASES[] = {
     {"overlong four bytes", S, "\xF0\x80\x80", 0, 0, 3, be({'?', '?', '?'})},
     {"a surrogate is three illegal sequences", S, "\xED\xA0\x80", 0, 0, 3, be({'?', '?', '?'})},
     {"above U+10FFFF", S, "\xF4\x90\x80\x80", 0, 0, 4, be({'?', '?', '?', '?'})},
-    {"a cut sequence is one, the next byte is kept", S, "\xE4\xB8" "A", 0, 0, 3, be({'?', 'A'})},
+    {"a cut sequence is one, the next byte is kept", S,
+     "\xE4\xB8"
+     "A",
+     0, 0, 3, be({'?', 'A'})},
     {"a cut four-byte sequence before a lead", S, "\xF0\x9F\x98\xF0\x9F\x98\x80", 0, 0, 7,
      be({'?', 0x1F600})},
     {"cut by the end of the input: EINVAL", 0, "A\xE4\xB8", FAIL, EINVAL, 1, be({'A'})},
-    {"cut by the end, whatever the flags", S | ICVF_DROP_ILLEGAL, "A\xF4\x8F\xBF", FAIL, EINVAL,
-     1, be({'A'})},
-    {"a lead that begins nothing is illegal at the end too", S, "A\xC0", 0, 0, 2,
-     be({'A', '?'})},
-    {"a bad second byte at the end is illegal, not cut", S, "\xED\xA0", 0, 0, 2,
-     be({'?', '?'})},
-    {"drop", ICVF_DROP_ILLEGAL, "a\xED\xA0\x80" "b", 0, 0, 5, be({'a', 'b'})},
-    {"hex escapes name every byte", ICVF_HEX_ILLEGAL, "\xE4\xB8" "A", 0, 0, 3,
-     be({'I', 'L', '-', '-', 'E', '4', 'I', 'L', '-', '-', 'B', '8', 'A'})},
+    {"cut by the end, whatever the flags", S | ICVF_DROP_ILLEGAL, "A\xF4\x8F\xBF", FAIL, EINVAL, 1,
+     be({'A'})},
+    {"a lead that begins nothing is illegal at the end too", S, "A\xC0", 0, 0, 2, be({'A', '?'})},
+    {"a bad second byte at the end is illegal, not cut", S, "\xED\xA0", 0, 0, 2, be({'?', '?'})},
+    {"drop", ICVF_DROP_ILLEGAL,
+     "a\xED\xA0\x80"
+     "b",
+     0, 0, 5, be({'a', 'b'})},
+    {"hex escapes name every byte", ICVF_HEX_ILLEGAL,
+     "\xE4\xB8"
+     "A",
+     0, 0, 3, be({'I', 'L', '-', '-', 'E', '4', 'I', 'L', '-', '-', 'B', '8', 'A'})},
 };
 INSTANTIATE_TEST_SUITE_P(Table, Utf8Reader, ::testing::ValuesIn(UTF8_READER_CASES),
                          [](const auto &info) { return std::to_string(info.index); });

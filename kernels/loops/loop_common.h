@@ -10,12 +10,8 @@
 
 #include "conversion_loop.h"
 #include "encoding_traits.h"
-#include "loop_cpu_level.h"
 
 namespace {
-
-// Chosen once, when the module is loaded.
-[[maybe_unused]] const int LOOP_LEVEL = loop_level_chosen();
 
 template <class From, class To> struct plain_ops : generic_ops {
     [[maybe_unused]] static constexpr bool general = false;

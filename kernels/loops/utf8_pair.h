@@ -6,6 +6,7 @@
 // array as its dense reverse index.
 
 #include "loop_common.h"
+#include "loop_cpu_level.h"
 #include "utf8_keyed_index.h"
 #include "utf8_pairs_avx512.h"
 #include "utf8_pairs_bulk.h"
@@ -20,6 +21,9 @@ inline constexpr utf8_keyed_index<utf8_keyed_count<E>> utf8_keyed =
 #if defined(__x86_64__)
 template <class E> inline constexpr bmp_gather_table gather = gather_table_of(E::reverse_flat());
 #endif
+
+// Chosen once, when the module is loaded.
+const int LOOP_LEVEL = loop_level_chosen();
 
 // Where the CPU has AVX-512 (VBMI2), the gathering kernel first, over the
 // flat array itself.

@@ -4,15 +4,18 @@
 // Row runners for an encoding's reader, writer and mapping functions,
 // called as the engine calls them: one fresh state per row, every row traced
 // by its input, and what a failing call must leave alone checked against a
-// filler value.
+// filler value; and for conversion calls through the engine between two
+// descriptors.
 
 #include <errno.h>
 #include <gtest/gtest.h>
 
 #include <span>
+#include <string>
 #include <vector>
 
 #include "generic_iconv.h"
+#include "test_encodings.h"
 
 // In a mapping row: the code has no counterpart.
 inline constexpr uint32_t NONE = 0xFFFFFFFF;
@@ -98,6 +101,40 @@ inline void expect_from_ucs4(ucs4_to_inc_fn map, std::span<const from_ucs4_case>
         EXPECT_EQ(r, mapped ? 4 : 0);
         EXPECT_EQ(inc, mapped ? c.inc : UNTOUCHED);
     }
+}
+
+// A row of a table of conversion calls: one _generic_iconv call on a fresh
+// state over the two descriptors the table is for, with `room` bytes of
+// output room.  `prepare`, when given, binds to the opened state what a
+// binding would supply (a composition table, say) before the call.
+struct call_row {
+    const char *what;
+    uint32_t flags;
+    std::string input;
+    size_t result; // (size_t)-1: the call fails
+    int err;
+    size_t consumed;
+    std::string output;
+    size_t room = 256;
+    void (*prepare)(generic_state *) = nullptr;
+    friend void PrintTo(const call_row &r, std::ostream *os) { *os << r.what; }
+};
+
+inline void expect_call_row(const enc_desc *from, const enc_desc *to, const call_row &row) {
+    engine_state e(from, to, row.flags);
+    if (row.prepare)
+        row.prepare(e.st);
+    engine_result r = engine_call(e.st, row.input, row.room);
+    SCOPED_TRACE(row.what);
+    EXPECT_EQ(r.result, row.result);
+    EXPECT_EQ(r.err, row.err);
+    EXPECT_EQ(r.consumed, row.consumed);
+    EXPECT_EQ(r.output, row.output);
+}
+
+// Test names for a table of rows: their index.
+inline std::string row_index(const testing::TestParamInfo<call_row> &info) {
+    return std::to_string(info.index);
 }
 
 #endif

@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -31,7 +32,10 @@ struct registered_module {
     std::string corpus_path;   // clean text in the source encoding
     std::string from_desc, to_desc; // names of the two exported descriptors
     bool has_loop = false;     // the module names a specialised loop
-    unsigned kernel_levels = 0; // the CPU levels its loop has kernels for (bits)
+    std::string loop_id;       // the code its loop is made of ("generic": the engine's)
+    // The CPU levels above the baseline its loop has kernels for.
+    std::vector<std::string> kernel_levels;
+    unsigned kernel_level_bits = 0; // the same levels, as cpu_level.h's bits
 
     // The name as a test name may hold it.
     std::string id() const {
@@ -56,8 +60,11 @@ inline const std::vector<registered_module> &registered_modules() {
             std::stringstream ss(line);
             for (std::string field; std::getline(ss, field, '\t');)
                 fields.push_back(field);
-            if (fields.size() < 8)
-                continue;
+            if (fields.size() != 10) {
+                std::fprintf(stderr, "%s: a line of %zu fields\n", ICV_MODULE_MANIFEST,
+                             fields.size());
+                std::abort();
+            }
             registered_module m;
             m.name = fields[0];
             m.path = fields[1];
@@ -67,13 +74,42 @@ inline const std::vector<registered_module> &registered_modules() {
             m.from_desc = fields[5];
             m.to_desc = fields[6];
             m.has_loop = fields[7] == "1";
-            if (fields.size() > 8)
-                m.kernel_levels = cpu_levels_of_list(fields[8]);
+            m.loop_id = fields[8];
+            std::stringstream levels(fields[9]);
+            for (std::string level; std::getline(levels, level, ',');)
+                if (level != "-")
+                    m.kernel_levels.push_back(level);
+            m.kernel_level_bits = cpu_levels_of_list(fields[9]);
             list.push_back(m);
         }
         return list;
     }();
     return modules;
+}
+
+// The CPU level the environment forces the loops down to (ICV_CPU_LEVEL), or
+// "" for the best the machine has.
+inline std::string forced_cpu_level() {
+    const char *level = std::getenv("ICV_CPU_LEVEL");
+    return level ? level : "";
+}
+
+// Whether a run of the module at the forced level meets code the run at the
+// best level does not: a kernel for that very level, or, at the baseline, the
+// baseline step of a loop that has kernels above it.  Without a forced level,
+// every module.
+inline bool runs_at_forced_level(const registered_module &m) {
+    const std::string level = forced_cpu_level();
+    if (level.empty())
+        return true;
+    if (m.kernel_levels.empty())
+        return false;
+    if (level == "sse2")
+        return true;
+    for (const std::string &k : m.kernel_levels)
+        if (k == level)
+            return true;
+    return false;
 }
 
 inline const registered_module &registered_module_named(const std::string &name) {
@@ -183,24 +219,47 @@ struct module_build {
     }
     friend void PrintTo(const module_build &b, std::ostream *os) { *os << b.id(); }
     // The CPU levels of the kernels this build runs.
-    unsigned kernel_levels() const { return generic ? 0 : module->kernel_levels; }
+    unsigned kernel_levels() const { return generic ? 0 : module->kernel_level_bits; }
 };
 
+// Every build of every module (at a forced CPU level, the shipped builds
+// that it changes).
 inline std::vector<module_build> module_builds() {
     std::vector<module_build> builds;
     for (const registered_module &m : registered_modules()) {
+        if (!runs_at_forced_level(m))
+            continue;
         builds.push_back({&m, false});
-        if (m.has_loop)
+        // The generic loop reads no CPU level.
+        if (m.has_loop && forced_cpu_level().empty())
             builds.push_back({&m, true});
     }
     return builds;
 }
 
-// The modules as shipped, one build each.
+// The modules as shipped, one build each (at a forced CPU level, those it
+// changes).
 inline std::vector<module_build> module_list() {
     std::vector<module_build> list;
     for (const registered_module &m : registered_modules())
+        if (runs_at_forced_level(m))
+            list.push_back({&m, false});
+    return list;
+}
+
+// One module as shipped per loop: the first registered of each loop id.
+// What a thread test under TSan checks is the shared code (the engine, the
+// encodings' tables, the loop and its choice of kernel), which modules of
+// one loop share.
+inline std::vector<module_build> one_module_per_loop() {
+    std::vector<module_build> list;
+    std::vector<std::string> seen;
+    for (const registered_module &m : registered_modules()) {
+        if (std::find(seen.begin(), seen.end(), m.loop_id) != seen.end())
+            continue;
+        seen.push_back(m.loop_id);
         list.push_back({&m, false});
+    }
     return list;
 }
 

@@ -14,11 +14,11 @@ uint32_t code_at(const unsigned char *p) {
     return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
 }
 
+// A plain loop, which the compiler vectorizes: lines are short.
 size_t count_line_bytes(const unsigned char *p, size_t n) {
     size_t k = 0;
-    for (const unsigned char *end = p + n;
-         (p = static_cast<const unsigned char *>(memchr(p, '\n', (size_t)(end - p)))) != nullptr; ++p)
-        ++k;
+    for (size_t i = 0; i < n; ++i)
+        k += p[i] == '\n';
     return k;
 }
 
@@ -49,13 +49,14 @@ void decoder::after_bad(const unsigned char *bytes, size_t n) {
     }
 }
 
-// How much of p[0..n) one bulk call takes: up to and with the first 0A at
-// or after `from`, so that an 0A a bad sequence swallows is the call's last
-// byte and its line end is not lost.
-size_t decoder::segment(const unsigned char *p, size_t n, size_t from) const {
-    if (!line_byte_ || from >= n)
+// How much of p[0..n) one bulk call takes: up to and with its last 0A, so
+// that 0A bytes bad sequences swallow are counted as line ends of a call
+// that ends on a line end (column 1), and the rest, which has none, is
+// counted as it comes.
+size_t decoder::segment(const unsigned char *p, size_t n) const {
+    if (!line_byte_)
         return n;
-    const void *hit = memchr(p + from, '\n', n - from);
+    const void *hit = memrchr(p, '\n', n);
     return hit ? (size_t)(static_cast<const unsigned char *>(hit) - p) + 1 : n;
 }
 
@@ -104,21 +105,20 @@ void decoder::take(const unsigned char *ucs4, size_t n, const codes_fn &each) {
 }
 
 bool decoder::follow(const input_history &h, uint64_t target, const codes_fn &each) {
-    size_t widen = 0; // a call cut inside a character takes the next line too
+    bool whole = false; // the last line end was inside a character
     while (at_.offset < target) {
         const unsigned char *p;
         size_t n;
         if (!load(h, target, p, n))
             return false;
-        size_t part = segment(p, n, widen);
+        size_t part = whole ? n : segment(p, n);
         conversion::result r = cd_.convert(p, part, out_.data(), out_.size());
+        unsigned long long line = at_.line;
         take(reinterpret_cast<const unsigned char *>(out_.data()), r.wrote, each);
         if (line_byte_) {
             // 0A bytes the call took without writing U+000A were inside bad
-            // sequences; the segment puts them after its last line end.
-            size_t bytes = count_line_bytes(p, r.used), codes = 0;
-            for (size_t i = 0; i + 4 <= r.wrote; i += 4)
-                codes += code_at(reinterpret_cast<const unsigned char *>(out_.data()) + i) == '\n';
+            // sequences.
+            size_t bytes = count_line_bytes(p, r.used), codes = (size_t)(at_.line - line);
             if (bytes > codes) {
                 at_.line += bytes - codes;
                 at_.column = 1;
@@ -126,10 +126,10 @@ bool decoder::follow(const input_history &h, uint64_t target, const codes_fn &ea
         }
         at_.offset += r.used;
         if (r.err == EINVAL && part < n && r.used < part) {
-            widen = part - r.used;
+            whole = true;
             continue;
         }
-        widen = 0;
+        whole = false;
         if (r.err == 0 || r.err == E2BIG) {
             if (r.used == 0 && r.wrote == 0) {
                 errno = EIO;

@@ -58,7 +58,7 @@ private:
     bool load(const input_history &h, uint64_t limit, const unsigned char *&p, size_t &n);
     void take(const unsigned char *ucs4, size_t n, const codes_fn &each);
     void after_bad(const unsigned char *bytes, size_t n);
-    size_t segment(const unsigned char *p, size_t n, size_t from) const;
+    size_t segment(const unsigned char *p, size_t n) const;
 
     conversion cd_;
     position at_;

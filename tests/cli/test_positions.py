@@ -37,6 +37,8 @@ class LineEndsInBadSequences(Tmp):
         ("ISO-2022-KR: an 0A in SO mode is an illegal sequence that ends its line",
          "ISO-2022-KR", "UTF-8", ["--check"], SO_KR + b"\x0e\x21\n\x0f\x1b\nx",
          ["1:1 (byte 5)", "1:2 (byte 6)", "2:1 (byte 8)"], 1),
+        ("ISO-2022-KR: the same in blocks, after damage", "ISO-2022-KR", "UTF-8", ["-c"],
+         SO_KR + b"\x0e\x21\n\x0f\x1b\nx\x0e\x30", ["3:2 (byte 12)", "1:1 (byte 5)"], 1),
         ("CP949: a lead byte before 0A is alone", "CP949", "UTF-8", ["--check"],
          b"a\xbe\nb\xff\n", ["1:2 (byte 1)", "2:2 (byte 4)"], 1),
         ("JOHAB: a lead byte before 0A is alone", "JOHAB", "UTF-8", ["--check"],

@@ -458,6 +458,7 @@ file_result converter::convert(const read_fn &read, const std::string &name, uin
     questions_counted_ = 0;
     positions_.start(fd);
     escapes_.restart();
+    main_.reset(); // after a file that failed half-way, as after one that ended
     if (!main_.set_flags(base_flags_)) {
         trouble(std::string("cannot set the conversion's flags: ") + strerror(errno));
         return file_result::trouble;

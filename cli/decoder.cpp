@@ -1,6 +1,7 @@
 #include "decoder.h"
 
 #include <errno.h>
+#include <string.h>
 
 namespace {
 
@@ -13,6 +14,14 @@ uint32_t code_at(const unsigned char *p) {
     return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
 }
 
+// A plain loop, which the compiler vectorizes: lines are short.
+size_t count_line_bytes(const unsigned char *p, size_t n) {
+    size_t k = 0;
+    for (size_t i = 0; i < n; ++i)
+        k += p[i] == '\n';
+    return k;
+}
+
 } // namespace
 
 bool decoder::open(const std::string &from, unsigned flags, std::string &error) {
@@ -21,7 +30,34 @@ bool decoder::open(const std::string &from, unsigned flags, std::string &error) 
             error = "cannot set the flags of a decoder";
         return false;
     }
+    const unsigned char nl = '\n';
+    char code[4];
+    conversion::result r = cd_.convert(&nl, 1, code, sizeof code);
+    line_byte_ = r.err == 0 && r.used == 1 && r.wrote == 4 &&
+                 code_at(reinterpret_cast<const unsigned char *>(code)) == '\n';
+    cd_.reset();
     return true;
+}
+
+// A "?" was written for the bad sequence `bytes`: each 0A in it ends a line.
+void decoder::after_bad(const unsigned char *bytes, size_t n) {
+    if (!line_byte_)
+        return;
+    if (size_t k = count_line_bytes(bytes, n)) {
+        at_.line += k;
+        at_.column = 1;
+    }
+}
+
+// How much of p[0..n) one bulk call takes: up to and with its last 0A, so
+// that 0A bytes bad sequences swallow are counted as line ends of a call
+// that ends on a line end (column 1), and the rest, which has none, is
+// counted as it comes.
+size_t decoder::segment(const unsigned char *p, size_t n) const {
+    if (!line_byte_)
+        return n;
+    const void *hit = memrchr(p, '\n', n);
+    return hit ? (size_t)(static_cast<const unsigned char *>(hit) - p) + 1 : n;
 }
 
 void decoder::restart() {
@@ -69,14 +105,31 @@ void decoder::take(const unsigned char *ucs4, size_t n, const codes_fn &each) {
 }
 
 bool decoder::follow(const input_history &h, uint64_t target, const codes_fn &each) {
+    bool whole = false; // the last line end was inside a character
     while (at_.offset < target) {
         const unsigned char *p;
         size_t n;
         if (!load(h, target, p, n))
             return false;
-        conversion::result r = cd_.convert(p, n, out_.data(), out_.size());
+        size_t part = whole ? n : segment(p, n);
+        conversion::result r = cd_.convert(p, part, out_.data(), out_.size());
+        unsigned long long line = at_.line;
         take(reinterpret_cast<const unsigned char *>(out_.data()), r.wrote, each);
+        if (line_byte_) {
+            // 0A bytes the call took without writing U+000A were inside bad
+            // sequences.
+            size_t bytes = count_line_bytes(p, r.used), codes = (size_t)(at_.line - line);
+            if (bytes > codes) {
+                at_.line += bytes - codes;
+                at_.column = 1;
+            }
+        }
         at_.offset += r.used;
+        if (r.err == EINVAL && part < n && r.used < part) {
+            whole = true;
+            continue;
+        }
+        whole = false;
         if (r.err == 0 || r.err == E2BIG) {
             if (r.used == 0 && r.wrote == 0) {
                 errno = EIO;
@@ -131,6 +184,8 @@ int decoder::next(const input_history &h, uint64_t limit, character &c) {
     at_.offset += r.used;
     at_.pass(c.code);
     questions_ += c.code == '?';
+    if (c.code == '?')
+        after_bad(p, r.used);
     return 1;
 }
 
@@ -147,5 +202,7 @@ size_t decoder::pass_bad(const input_history &h) {
     at_.offset += r.used;
     at_.pass(code);
     questions_ += code == '?';
+    if (code == '?')
+        after_bad(p, r.used);
     return r.used;
 }

@@ -5,7 +5,9 @@
 // FROM -> UCS-4BE: it knows the input's characters and so where each byte
 // stands.  Lines end at U+000A and columns count the codes it writes: a bad
 // sequence, which it replaces by "?", is one column; bytes that give no
-// character (shifts, byte-order marks) none.  It goes from the start of
+// character (shifts, byte-order marks) none.  Where FROM writes U+000A as
+// the byte 0A, an 0A inside a bad sequence still ends its line: the next
+// character stands in column 1 of the next line.  It goes from the start of
 // the file in its own state, so it reads every byte as the main conversion
 // did, stateful encodings included, and it moves only when something asks
 // for a position, a length or the characters: a clean file costs nothing.
@@ -55,10 +57,13 @@ public:
 private:
     bool load(const input_history &h, uint64_t limit, const unsigned char *&p, size_t &n);
     void take(const unsigned char *ucs4, size_t n, const codes_fn &each);
+    void after_bad(const unsigned char *bytes, size_t n);
+    size_t segment(const unsigned char *p, size_t n) const;
 
     conversion cd_;
     position at_;
     uint64_t questions_ = 0;
+    bool line_byte_ = false; // FROM reads the byte 0A alone as U+000A
     std::vector<unsigned char> window_; // bytes [window_at_, window_at_ + window_len_)
     uint64_t window_at_ = 0;
     size_t window_len_ = 0;

@@ -122,7 +122,8 @@ void read_block(candidate &c, const unsigned char *p, size_t n, std::vector<char
 
 // 0 recognised, 1 not, 2 unreadable.
 int detect_one(const std::string &path, FILE *out) {
-    const std::string file = printable(path); // as every line shows it
+    // As every line shows it, standard input as the conversion's messages do.
+    const std::string file = path == "-" ? "standard input" : printable(path);
     int fd = path == "-" ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         fprintf(stderr, "icvconv: %s: %s\n", file.c_str(), strerror(errno));

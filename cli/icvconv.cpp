@@ -121,6 +121,61 @@ void open_missing_standard_descriptors() {
     }
 }
 
+// --in-place: each file through its own -o FILE, one after the other.  A
+// file that fails is left as it was and the run goes on; the status is the
+// worst met: 1 for bad input, 2 for a file that cannot be read or written.
+int convert_in_place(const options &opt, converter &conv) {
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+    int status = EXIT_CLEAN;
+    for (const std::string &path : opt.inputs) {
+        std::string name = printable(path), error;
+        // Not blocking on a FIFO, which is refused below.
+        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        struct stat sb;
+        if (fd < 0 || fstat(fd, &sb) != 0 || !S_ISREG(sb.st_mode) ||
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+            int err = errno;
+            fprintf(stderr, "icvconv: %s: %s\n", name.c_str(),
+                    fd < 0 ? strerror(err) : "not a regular file, left as it was");
+            if (fd >= 0)
+                close(fd);
+            status = EXIT_TROUBLE;
+            continue;
+        }
+        if (opt.verbose) {
+            fprintf(stderr, "%s:\n", name.c_str());
+            fflush(stderr);
+        }
+        output_sink sink;
+        if (!sink.open(path, error)) {
+            fprintf(stderr, "icvconv: %s\n", printable(error).c_str());
+            close(fd);
+            status = EXIT_TROUBLE;
+            continue;
+        }
+        conv.set_sink(&sink);
+        file_result r = conv.convert(fd, name);
+        close(fd);
+        conv.set_sink(nullptr);
+        bool complete = r == file_result::clean || r == file_result::bad_input;
+        if (!sink.finish(complete, error)) {
+            fprintf(stderr, "icvconv: %s\n", printable(error).c_str());
+            status = EXIT_TROUBLE;
+            continue;
+        }
+        if (r == file_result::trouble)
+            status = EXIT_TROUBLE;
+        else if (r != file_result::clean && status == EXIT_CLEAN)
+            status = EXIT_BAD_INPUT;
+        if (r == file_result::stopped)
+            fprintf(stderr, "icvconv: %s: left as it was\n", name.c_str());
+    }
+    if (!opt.silent)
+        fputs(conv.summary().c_str(), stderr);
+    return status;
+}
+
 int run(int argc, char **argv) {
     options opt;
     switch (parse_options(argc, argv, opt)) {
@@ -150,6 +205,8 @@ int run(int argc, char **argv) {
         fprintf(stderr, "icvconv: %s\n", printable(error).c_str());
         return EXIT_TROUBLE;
     }
+    if (opt.in_place)
+        return convert_in_place(opt, conv);
     // Every input must be readable before anything is written.
     std::vector<input> inputs;
     for (const std::string &name : opt.inputs) {

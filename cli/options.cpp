@@ -12,7 +12,8 @@ namespace {
 
 const char HELP[] =
     "usage: icvconv [-f FROM] [-t TO] [OPTION]... [FILE]...\n"
-    "       icvconv --detect FILE...\n"
+    "       icvconv --in-place [-f FROM] [-t TO] [OPTION]... FILE...\n"
+    "       icvconv --detect [FILE]...\n"
     "       icvconv -l\n"
     "Converts each FILE (standard input when none, or for '-') from FROM to TO.\n"
     "Without -f or -t, the locale's encoding.  Names are matched without regard\n"
@@ -23,6 +24,9 @@ const char HELP[] =
     "  -t, --to-code=NAME      encoding of the output\n"
     "  -o, --output=FILE       write to FILE as '> FILE' would, but a failed run\n"
     "                          leaves FILE as it was\n"
+    "      --in-place          replace each FILE by its conversion, as -o FILE\n"
+    "                          would; a FILE that fails stays as it was and the\n"
+    "                          run goes on with the next\n"
     "  -c                      drop illegal input and characters TO lacks\n"
     "      --illegal=POLICY    what to do with illegal input: fail (the default),\n"
     "                          drop, subst (write \"?\"), replace (U+FFFD where TO\n"
@@ -36,6 +40,7 @@ const char HELP[] =
     "                          sequence and every character TO lacks, with its\n"
     "                          position\n"
     "      --detect            convert nothing; tell which encoding reads each FILE\n"
+    "                          (standard input when none)\n"
     "  -s, --silent            no summary of illegal input or characters TO lacks\n"
     "      --verbose           name each file as it starts\n"
     "      --progress          show a progress bar on standard error\n"
@@ -83,12 +88,14 @@ enum long_only {
     OPT_PROGRESS,
     OPT_NO_PROGRESS,
     OPT_MODULE_DIR,
+    OPT_IN_PLACE,
 };
 
 const struct option LONG_OPTIONS[] = {
     {"from-code", required_argument, nullptr, 'f'},
     {"to-code", required_argument, nullptr, 't'},
     {"output", required_argument, nullptr, 'o'},
+    {"in-place", no_argument, nullptr, OPT_IN_PLACE},
     {"illegal", required_argument, nullptr, OPT_ILLEGAL},
     {"nonid", required_argument, nullptr, OPT_NONID},
     {"unhex", no_argument, nullptr, OPT_UNHEX},
@@ -173,6 +180,9 @@ parse_result parse_options(int argc, char **argv, options &opt) {
         case OPT_DETECT:
             opt.detect = true;
             break;
+        case OPT_IN_PLACE:
+            opt.in_place = true;
+            break;
         case 's':
             opt.silent = true;
             break;
@@ -238,11 +248,25 @@ parse_result parse_options(int argc, char **argv, options &opt) {
     }
     if (opt.list)
         return parse_result::run;
-    if (opt.detect) {
-        if (opt.inputs.empty()) {
-            fputs("icvconv: --detect needs the files to look at\n", stderr);
+    if (opt.in_place) {
+        const char *clash = opt.detect ? "--detect" : opt.check ? "--check"
+                            : !opt.output.empty() ? "-o" : nullptr;
+        if (clash) {
+            fprintf(stderr, "icvconv: --in-place writes each FILE itself, so %s makes no sense "
+                            "with it\n", clash);
             return parse_result::usage_error;
         }
+        bool from_stdin = opt.inputs.empty();
+        for (const std::string &name : opt.inputs)
+            from_stdin = from_stdin || name == "-";
+        if (from_stdin) {
+            fputs("icvconv: --in-place needs files, not standard input\n", stderr);
+            return parse_result::usage_error;
+        }
+    }
+    if (opt.detect) {
+        if (opt.inputs.empty())
+            opt.inputs.push_back("-");
         return parse_result::run;
     }
     if (opt.from.empty())

@@ -19,6 +19,7 @@ struct options {
     bool illegal_chosen = false, nonid_chosen = false;
     bool unhex = false, unhex_nonid = false;
     bool silent = false, check = false, list = false, detect = false, verbose = false;
+    bool in_place = false; // each FILE replaced by its conversion, as -o FILE would
     enum { progress_auto, progress_on, progress_off } progress = progress_auto;
 };
 

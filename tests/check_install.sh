@@ -12,9 +12,15 @@ trap 'rm -rf "$prefix" "$probe"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in "lib/iconv/EUC-KR%UCS-4BE.so" "lib/iconv/UCS-4BE%EUC-KR.so" bin/icvconv \
          include/generic_iconv.h include/icv.h share/man/man1/icvconv.1 \
-         share/man/man3/icv.3 share/man/man3/icv_korean.3; do
+         share/man/man3/icv.3 share/man/man3/icv_korean.3 \
+         share/bash-completion/completions/icvconv; do
   [ -f "$prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done
+# The installed completion asks the installed icvconv for the names.
+bash -c 'source "$1"; COMP_WORDS=("$2" -f EU); COMP_CWORD=2; _icvconv
+         [[ " ${COMPREPLY[*]} " == *" EUC-KR "* ]]' _ \
+  "$prefix/share/bash-completion/completions/icvconv" "$prefix/bin/icvconv" ||
+  { echo "the installed completion does not offer EUC-KR after -f EU"; exit 1; }
 for old in lib/pkgconfig/icv-korean.pc lib/cmake/icv_korean; do
   [ ! -e "$prefix/$old" ] || { echo "still installed: $old"; exit 1; }
 done

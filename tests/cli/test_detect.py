@@ -70,6 +70,17 @@ class Detect(Tmp):
         self.assertEqual(out.decode(), "%s: unknown (UTF-8 reads furthest: illegal input at "
                                        "%s:%d:1 (byte %d))\n" % (f, f, lines + 1, len(data) - 2))
 
+    def test_standard_input(self):
+        # Bare, as with '-', the input is read from standard input.
+        euc = TEXT.encode("euc_kr")
+        for args in (["--detect"], ["--detect", "-"]):
+            with self.subTest(args):
+                self.assertEqual(run(args, stdin=euc), (0, b"standard input: EUC-KR\n", ""))
+        status, out, err = run(["--detect"], stdin=b"ab\n\xff")
+        self.assertEqual((status, err), (1, ""))
+        self.assertEqual(out, b"standard input: unknown (ASCII reads furthest: illegal input at "
+                              b"standard input:2:1 (byte 3))\n")
+
 
 if __name__ == "__main__":
     main()

@@ -188,7 +188,6 @@ class Trouble(Tmp):
             (CONVERT + ["-x", "in"], "icvconv: unknown option -x\n"),
             (CONVERT + ["in", "-o"], "icvconv: option -o needs a value\n"),
             (CONVERT + ["in", "--output"], "icvconv: option --output needs a value\n"),
-            (["--detect"], "icvconv: --detect needs the files to look at\n"),
             (CONVERT + ["--unhex=1", "in"], "icvconv: option --unhex takes no value\n"),
             (CONVERT + ["in", "nosuchfile"], "icvconv: nosuchfile: No such file or directory\n"),
             (["-f", "../x", "-t", "UCS-4BE", "in"],

@@ -93,4 +93,12 @@ constexpr utf8_keyed_index<Blocks> fold_utf8_keyed(const bmp_flat &flat) {
     return index;
 }
 
+// The index of an encoding's reverse mapping (E::reverse_flat(), encoding
+// traits), once per module however many builds of a bulk step read it
+// (modules/pair_bulk.cpp).
+template <class E> inline constexpr unsigned UTF8_KEYED_BLOCKS_OF = utf8_keyed_blocks(E::reverse_flat());
+template <class E>
+inline constexpr utf8_keyed_index<UTF8_KEYED_BLOCKS_OF<E>> UTF8_KEYED_OF =
+    fold_utf8_keyed<UTF8_KEYED_BLOCKS_OF<E>>(E::reverse_flat());
+
 #endif

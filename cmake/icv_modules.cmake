@@ -69,8 +69,14 @@ set(ICV_CPU_LEVEL_OPTIONS_x86-64-v3 -march=x86-64-v3)
 set(ICV_CPU_LEVEL_OPTIONS_avx512-vbmi2 -march=x86-64-v4 -mavx512vbmi2)
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
   set(ICV_CPU_LEVELS sse2 x86-64-v3 avx512-vbmi2)
+  # The generated loops' bulk steps (modules/pair_bulk.cpp) at every level:
+  # without MOVBE, whose byte-swapping loads and stores measured slower
+  # there on a Xeon with AVX-512 (ISO-2022-KR -> UTF-8 at x86-64-v3: 574
+  # MiB/s with it, 810 without, 720 at the SSE2 baseline).
+  set(ICV_BULK_STEP_OPTIONS -mno-movbe)
 else()
   set(ICV_CPU_LEVELS "")
+  set(ICV_BULK_STEP_OPTIONS "")
 endif()
 
 set(ICV_ENTRY_POINT_EXPORTS
@@ -284,6 +290,7 @@ function(icv_add_module from to)
   if(own_loop AND NOT ARG_OWN_LOOP)
     # The bulk step of the family's or composed loop, once per CPU level.
     set(bulk ${PROJECT_SOURCE_DIR}/modules/pair_bulk.cpp)
+    set_source_files_properties(${bulk} PROPERTIES COMPILE_OPTIONS "${ICV_BULK_STEP_OPTIONS}")
     if(ICV_CPU_LEVELS)
       list(TRANSFORM ICV_CPU_LEVELS PREPEND ${bulk}@ OUTPUT_VARIABLE bulk)
     endif()

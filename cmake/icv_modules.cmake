@@ -29,7 +29,9 @@
 #       that of the families (kernels/loops/<from family>_<to family>.h, where
 #       there is one; else one composed of the families' halves,
 #       kernels/<family>/<family>_halves.h, where both have them; else the
-#       engine's), or the pair's
+#       engine's), whose bulk step modules/pair_bulk.cpp builds once per
+#       CPU level of ICV_CPU_LEVELS for the loop to choose one when the
+#       module is loaded; or the pair's
 #       own (OWN_LOOP, a header in kernels/ defining icv_own_loop_ops) with
 #       its KERNELS (files in kernels/; one given as <file>@<level> is
 #       compiled for that CPU level (see the levels below), and only where
@@ -40,9 +42,9 @@
 #       the object library <new> in place of a registered <old>.  Every
 #       module is registered with the module test harnesses, which run it
 #       over the fixture file of FROM (tests/fixtures/<FROM>.py), and at
-#       every CPU level its kernels are built for (the levels of KERNELS and
-#       DECODE_KERNELS, and ICV_FAMILY_LOOP_LEVELS_<from>_<to> of a family
-#       loop whose kernels take a target attribute; tests/support/cpu_level.h).
+#       every CPU level above the baseline its kernels are built for (the
+#       levels of KERNELS and DECODE_KERNELS, and all of them for a family's
+#       or composed loop; tests/support/cpu_level.h).
 #       Two facts about the loop tell the harnesses what a run can change:
 #       those CPU levels, so only modules with kernels run again at the
 #       lower levels; and the loop's id, the code it is made of (its own

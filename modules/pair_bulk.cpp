@@ -42,6 +42,9 @@
 #if __has_include("utf8_keyed_index.h")
 #include "utf8_keyed_index.h"
 #endif
+#if __has_include("iso2022kr_write_index.h")
+#include "iso2022kr_write_index.h"
+#endif
 #if __has_include("utf8_keyed_index.h") && __has_include("iso2022kr_write_index.h")
 #include "utf8_iso2022kr_index.h"
 #endif

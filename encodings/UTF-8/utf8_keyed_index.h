@@ -69,7 +69,10 @@ template <unsigned Blocks> struct utf8_keyed_index {
     // 0x7F stays inside the array whatever key1 is.
     uint16_t value[128 + 128 + Blocks * 64 + 64];
 
-    uint32_t lookup(uint32_t x) const { return value[block_start[utf8_key1(x)] + utf8_key2(x)]; }
+    // Inlined wherever it is called, as bmp_index's lookups are.
+    [[gnu::always_inline]] uint32_t lookup(uint32_t x) const {
+        return value[block_start[utf8_key1(x)] + utf8_key2(x)];
+    }
 };
 
 template <unsigned Blocks>

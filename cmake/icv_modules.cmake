@@ -29,7 +29,9 @@
 #       that of the families (kernels/loops/<from family>_<to family>.h, where
 #       there is one; else one composed of the families' halves,
 #       kernels/<family>/<family>_halves.h, where both have them; else the
-#       engine's), or the pair's
+#       engine's), whose bulk step modules/pair_bulk.cpp builds once per
+#       CPU level of ICV_CPU_LEVELS for the loop to choose one when the
+#       module is loaded; or the pair's
 #       own (OWN_LOOP, a header in kernels/ defining icv_own_loop_ops) with
 #       its KERNELS (files in kernels/; one given as <file>@<level> is
 #       compiled for that CPU level (see the levels below), and only where
@@ -40,9 +42,9 @@
 #       the object library <new> in place of a registered <old>.  Every
 #       module is registered with the module test harnesses, which run it
 #       over the fixture file of FROM (tests/fixtures/<FROM>.py), and at
-#       every CPU level its kernels are built for (the levels of KERNELS and
-#       DECODE_KERNELS, and ICV_FAMILY_LOOP_LEVELS_<from>_<to> of a family
-#       loop whose kernels take a target attribute; tests/support/cpu_level.h).
+#       every CPU level above the baseline its kernels are built for (the
+#       levels of KERNELS and DECODE_KERNELS, and all of them for a family's
+#       or composed loop; tests/support/cpu_level.h).
 #       Two facts about the loop tell the harnesses what a run can change:
 #       those CPU levels, so only modules with kernels run again at the
 #       lower levels; and the loop's id, the code it is made of (its own
@@ -64,17 +66,20 @@
 # The names are those kernels/loop_cpu_level.h reads from the environment
 # variable ICV_CPU_LEVEL, which forces a lower level for the tests and the
 # benchmark.
+set(ICV_CPU_LEVEL_OPTIONS_sse2 "")
 set(ICV_CPU_LEVEL_OPTIONS_x86-64-v3 -march=x86-64-v3)
 set(ICV_CPU_LEVEL_OPTIONS_avx512-vbmi2 -march=x86-64-v4 -mavx512vbmi2)
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
   set(ICV_CPU_LEVELS sse2 x86-64-v3 avx512-vbmi2)
+  # The generated loops' bulk steps (modules/pair_bulk.cpp) at every level:
+  # without MOVBE, whose byte-swapping loads and stores measured slower
+  # there on a Xeon with AVX-512 (ISO-2022-KR -> UTF-8 at x86-64-v3: 574
+  # MiB/s with it, 810 without, 720 at the SSE2 baseline).
+  set(ICV_BULK_STEP_OPTIONS -mno-movbe)
 else()
   set(ICV_CPU_LEVELS "")
+  set(ICV_BULK_STEP_OPTIONS "")
 endif()
-
-# The family loops whose kernels are compiled in the loop's own header with
-# a target attribute, and the levels of those kernels.
-set(ICV_FAMILY_LOOP_LEVELS_utf8_pair avx512-vbmi2)
 
 set(ICV_ENTRY_POINT_EXPORTS
   _icv_open _icv_open_attr _icv_iconv _icv_close _icv_iconvstr _icv_iconvctl _lib_version)
@@ -188,30 +193,40 @@ endfunction()
 
 # The object libraries of a module's conversion call: icv_loop_<id> with the
 # generated loop and the plain kernel sources, and icv_loop_<id>_<level> for
-# each CPU level its kernels name.
+# each CPU level its kernels name, compiled with ICV_BULK_LEVEL set to the
+# level's place in ICV_CPU_LEVELS.  Sources are in kernels/ unless absolute.
 function(icv_loop_objects var id)
   set(plain ${PROJECT_SOURCE_DIR}/modules/pair_loop.cpp)
   set(levels "")
   foreach(source IN LISTS ARGN)
-    if(NOT source MATCHES "^([^@]+)@(.+)$")
-      list(APPEND plain ${PROJECT_SOURCE_DIR}/kernels/${source})
+    set(level "")
+    if(source MATCHES "^([^@]+)@(.+)$")
+      set(source ${CMAKE_MATCH_1})
+      set(level ${CMAKE_MATCH_2})
+    endif()
+    if(NOT IS_ABSOLUTE ${source})
+      set(source ${PROJECT_SOURCE_DIR}/kernels/${source})
+    endif()
+    if(NOT level)
+      list(APPEND plain ${source})
       continue()
     endif()
-    set(level ${CMAKE_MATCH_2})
     if(NOT DEFINED ICV_CPU_LEVEL_OPTIONS_${level})
       message(FATAL_ERROR "kernel ${source}: no CPU level ${level}")
     endif()
     if(ICV_CPU_LEVELS)
       list(APPEND levels ${level})
-      list(APPEND sources_${level} ${PROJECT_SOURCE_DIR}/kernels/${CMAKE_MATCH_1})
+      list(APPEND sources_${level} ${source})
     endif()
   endforeach()
   list(REMOVE_DUPLICATES levels)
   icv_object_library(icv_loop_${id} ${plain})
   set(libraries icv_loop_${id})
   foreach(level IN LISTS levels)
+    list(FIND ICV_CPU_LEVELS ${level} number)
     icv_object_library(icv_loop_${id}_${level} ${sources_${level}})
     target_compile_options(icv_loop_${id}_${level} PRIVATE ${ICV_CPU_LEVEL_OPTIONS_${level}})
+    target_compile_definitions(icv_loop_${id}_${level} PRIVATE ICV_BULK_LEVEL=${number})
     list(APPEND libraries icv_loop_${id}_${level})
   endforeach()
   set(${var} ${libraries} PARENT_SCOPE)
@@ -268,10 +283,20 @@ function(icv_add_module from to)
       icv_registry_field(from_index ${from} index)
       list(APPEND ARG_KERNELS ${ARG_DECODE_KERNELS})
       string(APPEND loop_id _${from_index}_kernels)
-      list(APPEND definitions "ICV_FROM_DECODE_KERNEL_H=\"${from_index}_ucs4be_kernel.h\"")
+      list(APPEND definitions "ICV_FROM_DECODE_KERNEL_H=\"${from_index}_ucs4be_kernel.h\""
+        "ICV_FROM_DECODE_BULK_H=\"${from_index}_ucs4be_bulk.h\"")
     endif()
   else()
     set(own_loop FALSE)
+  endif()
+  if(own_loop AND NOT ARG_OWN_LOOP)
+    # The bulk step of the family's or composed loop, once per CPU level.
+    set(bulk ${PROJECT_SOURCE_DIR}/modules/pair_bulk.cpp)
+    set_source_files_properties(${bulk} PROPERTIES COMPILE_OPTIONS "${ICV_BULK_STEP_OPTIONS}")
+    if(ICV_CPU_LEVELS)
+      list(TRANSFORM ICV_CPU_LEVELS PREPEND ${bulk}@ OUTPUT_VARIABLE bulk)
+    endif()
+    list(APPEND ARG_KERNELS ${bulk})
   endif()
   icv_object_library(icv_binding_${id} ${PROJECT_SOURCE_DIR}/modules/pair_binding.cpp)
   if(own_loop)
@@ -334,12 +359,9 @@ function(icv_add_module from to)
   set_property(GLOBAL PROPERTY ICV_MODULE_${id}_LOOP_ID ${loop_id})
   set_property(GLOBAL PROPERTY ICV_MODULE_${id}_EXPORT_MAP ${map})
   set_property(GLOBAL PROPERTY ICV_MODULE_${id}_EXPORTS ${exports})
-  # The CPU levels the module's kernels are built for, which the tests of
-  # its loop run at.
-  set(kernel_levels ${ICV_FAMILY_LOOP_LEVELS_${from_family}_${to_family}})
-  if(ARG_OWN_LOOP)
-    set(kernel_levels "")
-  endif()
+  # The CPU levels above the baseline the module's kernels are built for,
+  # which the tests of its loop run at.
+  set(kernel_levels "")
   foreach(source IN LISTS ARG_KERNELS)
     if(source MATCHES "@(.+)$")
       list(APPEND kernel_levels ${CMAKE_MATCH_1})
@@ -349,6 +371,10 @@ function(icv_add_module from to)
     set(kernel_levels "")
   endif()
   list(REMOVE_DUPLICATES kernel_levels)
+  if(ICV_CPU_LEVELS)
+    list(GET ICV_CPU_LEVELS 0 baseline)
+    list(REMOVE_ITEM kernel_levels ${baseline})
+  endif()
   # In the order of ICV_CPU_LEVELS, as the harnesses list them.
   set(ordered "")
   foreach(level IN LISTS ICV_CPU_LEVELS)

@@ -33,14 +33,18 @@ template <unsigned Blocks> struct bmp_index {
     uint16_t block_start[257];
     uint16_t value[Blocks * 256];
 
-    // The value of a code of any size (0 above the BMP).
-    uint32_t lookup(uint32_t code) const {
+    // The value of a code of any size (0 above the BMP).  The lookups are
+    // inlined wherever they are called, also without optimisation: the
+    // objects of a bulk step built for a higher CPU level must hold no copy
+    // of their own that the linker could keep for every caller
+    // (modules/pair_bulk.cpp).
+    [[gnu::always_inline]] uint32_t lookup(uint32_t code) const {
         uint32_t hi = code >> 8;
         hi = hi < 256 ? hi : 256;
         return value[block_start[hi] + (code & 0xFF)];
     }
     // The value of a code known to be in the BMP.
-    uint32_t lookup_bmp(uint32_t code) const {
+    [[gnu::always_inline]] uint32_t lookup_bmp(uint32_t code) const {
         return value[block_start[code >> 8 & 0xFF] + (code & 0xFF)];
     }
 };

@@ -30,4 +30,8 @@ template <class Index> constexpr utf8_form_table utf8_forms_of(const Index &inde
     return t;
 }
 
+// The table of an index, once per module however many builds of a bulk
+// step read it (modules/pair_bulk.cpp).
+template <const auto &Index> inline constexpr utf8_form_table UTF8_FORMS_OF = utf8_forms_of(Index);
+
 #endif

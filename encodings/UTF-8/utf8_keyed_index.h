@@ -69,7 +69,10 @@ template <unsigned Blocks> struct utf8_keyed_index {
     // 0x7F stays inside the array whatever key1 is.
     uint16_t value[128 + 128 + Blocks * 64 + 64];
 
-    uint32_t lookup(uint32_t x) const { return value[block_start[utf8_key1(x)] + utf8_key2(x)]; }
+    // Inlined wherever it is called, as bmp_index's lookups are.
+    [[gnu::always_inline]] uint32_t lookup(uint32_t x) const {
+        return value[block_start[utf8_key1(x)] + utf8_key2(x)];
+    }
 };
 
 template <unsigned Blocks>
@@ -92,5 +95,13 @@ constexpr utf8_keyed_index<Blocks> fold_utf8_keyed(const bmp_flat &flat) {
     }
     return index;
 }
+
+// The index of an encoding's reverse mapping (E::reverse_flat(), encoding
+// traits), once per module however many builds of a bulk step read it
+// (modules/pair_bulk.cpp).
+template <class E> inline constexpr unsigned UTF8_KEYED_BLOCKS_OF = utf8_keyed_blocks(E::reverse_flat());
+template <class E>
+inline constexpr utf8_keyed_index<UTF8_KEYED_BLOCKS_OF<E>> UTF8_KEYED_OF =
+    fold_utf8_keyed<UTF8_KEYED_BLOCKS_OF<E>>(E::reverse_flat());
 
 #endif

@@ -13,7 +13,7 @@
 #include <emmintrin.h>
 #endif
 
-inline constexpr utf8_form_table ISO2022KR_UTF8_FORMS = utf8_forms_of(EUCKR_INDEX);
+inline constexpr const utf8_form_table &ISO2022KR_UTF8_FORMS = UTF8_FORMS_OF<EUCKR_INDEX>;
 
 // A pair is never ASCII, so each form of a pair is two or three bytes.
 constexpr bool iso2022kr_pairs_take_two_or_three_bytes() {

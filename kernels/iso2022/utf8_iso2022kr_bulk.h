@@ -17,12 +17,9 @@
 #include "iso2022kr_write_index.h"
 #include "output_window.h"
 #include "utf8_keyed_index.h"
+#include "utf8_iso2022kr_index.h"
 #include "utf8_pairs_bulk.h"
 #include "word_access.h"
-
-inline constexpr unsigned ISO2022KR_KEYED_BLOCKS = utf8_keyed_blocks(make_iso2022kr_write_flat());
-inline constexpr utf8_keyed_index<ISO2022KR_KEYED_BLOCKS> UTF8_ISO2022KR_INDEX =
-    fold_utf8_keyed<ISO2022KR_KEYED_BLOCKS>(make_iso2022kr_write_flat());
 
 template <bool Designated> void utf8_to_iso2022kr_run(generic_state *st, cursor &c) {
     iso2022kr_shift &state = iso2022kr_target_shift(st);

@@ -10,11 +10,9 @@
 
 namespace {
 
-template <class E> inline constexpr utf8_form_table utf8_forms = utf8_forms_of(E::index);
-
 template <class From, class To> struct family_ops : plain_ops<From, To> {
     static void bulk(generic_state *st, cursor &c) {
-        pairs_to_utf8_bulk<utf8_forms<From>>(st, c);
+        pairs_to_utf8_bulk<UTF8_FORMS_OF<From::index>>(st, c);
     }
 };
 

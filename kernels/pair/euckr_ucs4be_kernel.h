@@ -17,6 +17,21 @@ namespace {
 
 using bulk_kernel = void (*)(bulk_span &);
 
+#if defined(ICV_BULK_LEVEL)
+// In a loop's bulk step built for one CPU level (modules/pair_bulk.cpp),
+// whose object may run nothing before the level is chosen: that level's
+// kernel.  At SSE2 the step of every two-byte encoding decodes a block on
+// the stack faster than EUC-KR's own baseline kernel (425 against 411 MiB/s,
+// EUC-KR -> CP949 on mixed prose; 462 and 426 the other way at x86-64-v3).
+#if ICV_BULK_LEVEL == 2
+constexpr bulk_kernel EUCKR_UCS4BE_KERNEL = euckr_ucs4be_bulk_avx512;
+#elif ICV_BULK_LEVEL == 1
+constexpr bulk_kernel EUCKR_UCS4BE_KERNEL = euckr_ucs4be_bulk_v3;
+#else
+constexpr bulk_kernel EUCKR_UCS4BE_KERNEL = euckr_ucs4be_bulk_baseline;
+#endif
+constexpr bool EUCKR_DECODE_OWN_KERNEL = ICV_BULK_LEVEL >= LOOP_X86_64_V3;
+#else
 bulk_kernel choose_euckr_ucs4be_kernel() {
 #if defined(__x86_64__)
     switch (loop_level_chosen()) {
@@ -34,9 +49,9 @@ bulk_kernel choose_euckr_ucs4be_kernel() {
 const bulk_kernel EUCKR_UCS4BE_KERNEL = choose_euckr_ucs4be_kernel();
 
 // At SSE2 the step of every two-byte encoding decodes a block on the stack
-// faster than EUC-KR's own baseline kernel (425 against 411 MiB/s, EUC-KR ->
-// CP949 on mixed prose; 462 and 426 the other way at x86-64-v3).
+// faster than EUC-KR's own baseline kernel (see above).
 const bool EUCKR_DECODE_OWN_KERNEL = loop_level_chosen() >= LOOP_X86_64_V3;
+#endif
 
 // As a decoding half's step: characters into UCS-4 units, nothing else.
 inline void euckr_decode_kernel(generic_state *st, cursor &c) {

@@ -29,19 +29,6 @@ configure() {
     { cat "$scratch/configure.log"; exit 1; }
 }
 configure
-# A tree whose modules are still listed by hand gets the toy's two modules
-# to and from UCS-4BE the way such a tree adds them; one that makes every
-# pair of the registry has them already.
-if ! ninja -C "$build" -t targets all | grep -q '^icv_module_X-TOY_to_UCS-4BE:'; then
-  for pair in "X-TOY toy UCS-4BE ucs4be" "UCS-4BE ucs4be X-TOY toy"; do
-    set -- $pair
-    printf '#include "binding.h"\n#include "%s.h"\n#include "%s.h"\n\nconst icv_pair icv_module_pair = icv_pair_of<%s_desc, %s_desc>;\n' \
-      "$2" "$4" "$2" "$4" > "$tree/modules/$1%$3.cpp"
-    echo "icv_add_module($1 $3)" >> "$tree/modules/CMakeLists.txt"
-  done
-  configure
-fi
-
 data=tests/module_data
 ninja -C "$build" -j 4 icv_module_X-TOY_to_UCS-4BE icv_module_UCS-4BE_to_X-TOY \
   "$data/X-TOY_to_UCS-4BE.fixtures" "$data/UCS-4BE_to_X-TOY.fixtures" "$data/X-TOY.part.corpus" \

@@ -28,7 +28,8 @@ for level in "$@"; do
     [ -z "$stray" ] || fail "$o: code outside icv_bulk_level_${number}: $stray"
     # (A sanitizer's own constructor, which registers the object's globals,
     # is allowed: sanitized builds are for the machine they are built on.)
-    "$nm" "$o" | grep -q "_GLOBAL__sub_I" && fail "$o: runs code when loaded"
+    symbols=$("$nm" "$o")
+    ! grep -q "_GLOBAL__sub_I" <<<"$symbols" || fail "$o: runs code when loaded"
     code=$("$objdump" -d --no-show-raw-insn "$o")
     vex=$(grep -cE $'\tv[a-z0-9]+[ \t]' <<<"$code" || true)
     ymm=$(grep -c '%ymm' <<<"$code" || true)

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,10 @@ int convert_in_place(const options &opt, converter &conv) {
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);
     int status = EXIT_CLEAN;
+    // A file named again (the same name, a hard link, a symbolic link) would
+    // be converted a second time from what the first pass wrote: the files
+    // this run has read or written, by device and inode.
+    std::set<std::pair<dev_t, ino_t>> done;
     for (const std::string &path : opt.inputs) {
         std::string name = printable(path), error;
         // Not blocking on a FIFO, which is refused below.
@@ -141,6 +146,12 @@ int convert_in_place(const options &opt, converter &conv) {
             if (fd >= 0)
                 close(fd);
             status = EXIT_TROUBLE;
+            continue;
+        }
+        if (!done.insert({sb.st_dev, sb.st_ino}).second) {
+            fprintf(stderr, "icvconv: %s: already converted in this run, left as it is\n",
+                    name.c_str());
+            close(fd);
             continue;
         }
         if (opt.verbose) {
@@ -159,7 +170,12 @@ int convert_in_place(const options &opt, converter &conv) {
         close(fd);
         conv.set_sink(nullptr);
         bool complete = r == file_result::clean || r == file_result::bad_input;
-        if (!sink.finish(complete, error)) {
+        bool finished = sink.finish(complete, error);
+        // A replaced file is a new inode under the same name.
+        struct stat now;
+        if (stat(path.c_str(), &now) == 0)
+            done.insert({now.st_dev, now.st_ino});
+        if (!finished) {
             fprintf(stderr, "icvconv: %s\n", printable(error).c_str());
             status = EXIT_TROUBLE;
             continue;

@@ -37,6 +37,26 @@ class InPlace(Tmp):
         self.assertEqual(read(c), GOOD[1][1])
         self.assertEqual(sorted(os.listdir(self.path)), ["a", "b", "c"])  # nothing left beside
 
+    def test_a_file_named_twice_is_converted_once(self):
+        # The second pass would read the UTF-8 the first wrote as EUC-KR.
+        for second in ("same name", "hard link", "symbolic link"):
+            with self.subTest(second):
+                a = self.file("a", GOOD[0][0])
+                other = a
+                if second == "hard link":
+                    other = str(self.path / "a-link")
+                    os.link(a, other)
+                elif second == "symbolic link":
+                    other = str(self.path / "a-symlink")
+                    os.symlink("a", other)
+                status, _, err = run(TO_UTF8 + [a, other])
+                self.assertEqual(status, 0, err)
+                self.assertEqual(err, "icvconv: %s: already converted in this run, left as it is\n"
+                                 % other)
+                self.assertEqual(read(a), GOOD[0][1])
+                if other != a:
+                    os.unlink(other)
+
     def test_statuses(self):
         # files, status: 2 for a file that cannot be read, whatever else came
         cases = [

@@ -36,7 +36,7 @@ SAME = None
 STATUS_FOR_TROUBLE = "status 2 for usage, unknown conversions and I/O errors, 1 only for the input"
 LOSSY_IS_STILL_1 = "dropping or replacing still ends in status 1, so that a script notices"
 NONID_SUBST = '"?" for a character the target lacks, reported with status 1, where iconv stops'
-OWN_MAPPING = "our EUC-KR mapping (README: what differs from the C library's iconv)"
+OWN_MAPPING = "our EUC-KR mapping (docs/differences.md)"
 
 # name, arguments, standard input, our (status, output), SAME or why we differ
 CASES = [

@@ -126,9 +126,9 @@ PAIR_SHAPE = {}
 def one_sequence(src, first, second):
     """Whether the module of a pair encoding reads `first`, which CPython
     calls illegal alone, and the byte after it as one illegal sequence: a
-    pair of the right shape with no character (README: "byte pairs of the
-    right shape with no character"), and in the EUC form any byte from 0x80
-    and the next (README: "every byte from 0x80 on begins a pair"), where
+    pair of the right shape with no character, and in the EUC form any byte
+    from 0x80 and the next (docs/differences.md: "every byte from 0x80 on
+    begins a pair"), where
     CPython may see an illegal byte and a character after it."""
     leads, trails, euc = pair_shape(src)
     if euc:

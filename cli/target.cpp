@@ -25,7 +25,46 @@ std::vector<unsigned char> ucs4be_bytes(const uint32_t *codes, size_t n) {
 }
 
 bool target_writer::open(const std::string &to, std::string &error) {
+    to_ = to;
     return cd_.open(to, UCS4_NAME, error);
+}
+
+bool target_writer::lacks_alone(const unsigned char *ucs4) {
+    uint32_t c = (uint32_t)ucs4[0] << 24 | (uint32_t)ucs4[1] << 16 | (uint32_t)ucs4[2] << 8 | ucs4[3];
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return true;
+    if (!scalar_tried_) {
+        scalar_tried_ = true;
+        std::string ignored;
+        scalar_cd_.open(to_, ICV_EVERY_SCALAR_NAME, ignored);
+    }
+    if (!scalar_cd_.is_open())
+        return true;
+    unsigned char u[4];
+    size_t n;
+    if (c < 0x80) {
+        u[0] = (unsigned char)c;
+        n = 1;
+    } else if (c < 0x800) {
+        u[0] = (unsigned char)(0xC0 | c >> 6);
+        u[1] = (unsigned char)(0x80 | (c & 0x3F));
+        n = 2;
+    } else if (c < 0x10000) {
+        u[0] = (unsigned char)(0xE0 | c >> 12);
+        u[1] = (unsigned char)(0x80 | (c >> 6 & 0x3F));
+        u[2] = (unsigned char)(0x80 | (c & 0x3F));
+        n = 3;
+    } else {
+        u[0] = (unsigned char)(0xF0 | c >> 18);
+        u[1] = (unsigned char)(0x80 | (c >> 12 & 0x3F));
+        u[2] = (unsigned char)(0x80 | (c >> 6 & 0x3F));
+        u[3] = (unsigned char)(0x80 | (c & 0x3F));
+        n = 4;
+    }
+    scalar_cd_.set_flags(0);
+    conversion::result r = scalar_cd_.convert(u, n, out_.data(), out_.size());
+    scalar_cd_.reset();
+    return r.err != 0 || r.count != 0;
 }
 
 size_t target_writer::missing(const unsigned char *ucs4, size_t n) {
@@ -42,9 +81,9 @@ size_t target_writer::missing(const unsigned char *ucs4, size_t n) {
                 break;
             }
             if (piece == 4) {
-                // A code it cannot write even with all that room: count it
-                // as one it has no form for.
-                ++lacking;
+                // A code UCS-4BE's reader refuses (U+FFFE, U+FFFF) or the
+                // target cannot write even with all that room.
+                lacking += lacks_alone(ucs4);
                 break;
             }
             piece = (piece / 8) * 4; // half, in whole codes

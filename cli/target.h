@@ -26,7 +26,14 @@ public:
     std::string bytes_of(const std::vector<uint32_t> &codes, unsigned flags);
 
 private:
+    // A code that UCS-4BE -> TO cannot take even alone, asked as the one
+    // character of ICV_EVERY_SCALAR_NAME -> TO: true if TO has no form for it.
+    bool lacks_alone(const unsigned char *ucs4);
+
     conversion cd_;
+    conversion scalar_cd_; // opened when first needed
+    bool scalar_tried_ = false;
+    std::string to_;
     std::vector<char> out_;
     std::vector<unsigned char> in_;
 };

@@ -45,6 +45,12 @@ constexpr bool icv_registry_has(const char *name) {
 }
 static_assert(icv_registry_has(ICV_UCS4_NAME), "the registry has no row for the engine's codes");
 
+// An encoding whose reader passes every scalar value, U+FFFE and U+FFFF
+// too, which the reader of ICV_UCS4_NAME refuses: what a target makes of
+// such a code is asked through this one.
+inline constexpr const char ICV_EVERY_SCALAR_NAME[] = "UTF-8";
+static_assert(icv_registry_has(ICV_EVERY_SCALAR_NAME), "the registry has no row for the encoding of every scalar value");
+
 // The row of an encoding by the name modules spell it with; null if none.
 inline const icv_registry_row *icv_registry_find(const char *name) {
     for (const icv_registry_row &row : ICV_REGISTRY)

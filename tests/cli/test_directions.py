@@ -163,6 +163,11 @@ DIRECTIONS = [
     ("CP949", "EUC-KR", [
         c("가", "cp949"), raw(b"\x8c\x63", "똠"), bad(b"\x80"), c("A", "cp949"),
         tail(b"\x81")]),
+    # The noncharacters and a byte-order mark inside the text are
+    # characters of UTF-8 that it writes, as CPython's codec does.
+    ("UTF-8", "UTF-8", [
+        c("a", U8), c("\ufffe", U8), c("b", U8), c("\ufeff", U8), c("\uffff", U8),
+        bad(b"\xff"), c("\n", U8), c("가", U8), tail(b"\xea")]),
     ("UCS-4BE", "UCS-4BE", [
         c("A", U), nothing(b"\x00\x00\xfe\xff"), bad(b"\x00\x00\xff\xfe"), c("가", U),
         tail(b"\x00")]),

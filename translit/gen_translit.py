@@ -22,6 +22,7 @@ MAX_CODES is left out: the library has nothing for it.
 
 usage: python3 translit/gen_translit.py > translit/translit_table.h
 """
+import re
 import sys
 import unicodedata
 
@@ -34,12 +35,12 @@ FILLER = 0x3164  # HANGUL FILLER, KS X 1001 0xA4D4
 MARK_BLOCKS = [(0x0300, 0x036F), (0x1AB0, 0x1AFF), (0x1DC0, 0x1DFF), (0x20D0, 0x20FF),
                (0xFE20, 0xFE2F)]
 # Invisible characters that are dropped.
-DROPPED = [0x200B, 0x2060]
+DROPPED = [0x200B, 0x2060, 0x2061, 0x2062, 0x2063]
 
 # Typographic punctuation, spacing accents and letters the database does not
 # decompose, in plain ASCII.
 PLAIN = {
-    0x00A9: "(C)", 0x00AB: "<<", 0x00AD: "-", 0x00AE: "(R)", 0x00B4: "'", 0x00B7: ".",
+    0x00A2: "c", 0x00A3: "GBP", 0x00A5: "JPY", 0x00A6: "|", 0x00A9: "(C)", 0x00AB: "<<", 0x00AD: "-", 0x00AE: "(R)", 0x00B4: "'", 0x00B7: ".",
     0x00B8: ",", 0x00BB: ">>", 0x00C6: "AE", 0x00D0: "D", 0x00D7: "x", 0x00D8: "O",
     0x00DE: "TH", 0x00DF: "ss", 0x00E6: "ae", 0x00F0: "d", 0x00F7: "/", 0x00F8: "o",
     0x00FE: "th", 0x0110: "D", 0x0111: "d", 0x0126: "H", 0x0127: "h", 0x0131: "i",
@@ -84,6 +85,19 @@ def syllable_jamo(compat):
     return initial, medial, final
 
 
+# Letters the database gives no decomposition, named after a base letter:
+# "LATIN SMALL LETTER B WITH STROKE" -> b, "... DB DIGRAPH" -> db.
+LETTER_NAME = re.compile(r"LATIN (CAPITAL|SMALL) LETTER (?:([A-Z]) WITH .*|([A-Z]{2}) DIGRAPH)$")
+
+
+def base_letters(code):
+    m = LETTER_NAME.match(unicodedata.name(chr(code), ""))
+    if not m:
+        return None
+    letters = m.group(2) or m.group(3)
+    return [ord(c) for c in (letters if m.group(1) == "CAPITAL" else letters.lower())]
+
+
 def vulgar_fraction(code):
     return unicodedata.name(chr(code), "").startswith("VULGAR FRACTION")
 
@@ -94,13 +108,18 @@ def transliteration(code, compat):
     if is_mark(code) or code in DROPPED:
         return []
     text = unicodedata.normalize("NFKD", chr(code))
+    if text == chr(code):
+        return base_letters(code)
     out, dropped = [], False
     for ch in text:
         c = ord(ch)
         if is_mark(c):
             dropped = True
             continue
-        if c in PLAIN:
+        # Letters stay (the Korean sets have AE and O with stroke); the
+        # fraction slash and other punctuation in a decomposition become
+        # plain.
+        if c in PLAIN and not unicodedata.category(ch).startswith("L"):
             out.extend(ord(p) for p in PLAIN[c])
         else:
             out.append(compat.get(c, c))

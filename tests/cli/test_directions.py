@@ -97,7 +97,7 @@ class Model:
                     first_nonid = first_nonid or "%s (U+%04X)" % (where, ord(text))
                     # The escapes name the caller's bytes.
                     if nonid == "translit":
-                        self.out += transliterated(text, dst) if SHIPPED_TRANSLIT else "?"
+                        self.out += transliterated(text, dst)
                     else:
                         self.out += {"subst": "?", "drop": "", "hex": hexes("NI", data)}[nonid]
             elif kind in ("bad", "tail"):
@@ -195,9 +195,8 @@ class EveryPolicy(Tmp):
             self.file("in", data)
             for illegal in ILLEGAL:
                 for nonid in NONID:
-                    if nonid == "translit" and not SHIPPED_TRANSLIT and \
-                            os.path.exists(TRANSLIT_LIBRARY):
-                        continue  # what it writes is that library's
+                    if nonid == "translit" and not SHIPPED_TRANSLIT:
+                        continue  # a sanitized library, which this process cannot ask
                     with self.subTest(src=src, dst=dst, illegal=illegal, nonid=nonid):
                         want = Model(pieces, src, dst, illegal, nonid)
                         got = run(["-f", src, "-t", dst, "--illegal=" + illegal,

@@ -3,9 +3,19 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "module_api.h"
 
 namespace {
+
+// The library the module finds: the one beside it, else the fixed path.
+void *open_expected_translit_library() {
+    std::string module = ICV_MODULE_PATH, fixed = ICV_TRANSLIT_PATH;
+    std::string beside = module.substr(0, module.rfind('/') + 1) + fixed.substr(fixed.rfind('/') + 1);
+    void *lib = dlopen(beside.c_str(), RTLD_LAZY);
+    return lib ? lib : dlopen(fixed.c_str(), RTLD_LAZY);
+}
 
 TEST(Lifecycle, VersionIsOne) { EXPECT_EQ(*module_api::get().lib_version, 1); }
 
@@ -22,7 +32,7 @@ TEST(Lifecycle, OpenBindsThePairWithFlagsClear) {
     EXPECT_NE(st->to_enc_udata, nullptr);   // the UCS-4 byte-order word
     // Open succeeds whether or not the transliteration library is on this
     // machine, and binds its function exactly when the library has one.
-    void *lib = dlopen(ICV_TRANSLIT_PATH, RTLD_LAZY);
+    void *lib = open_expected_translit_library();
     void *fn = lib ? dlsym(lib, "transliterate") : nullptr;
     EXPECT_EQ(st->translit_lib != nullptr, lib != nullptr);
     EXPECT_EQ(reinterpret_cast<void *>(st->translit_fn), fn);

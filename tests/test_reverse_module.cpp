@@ -65,7 +65,12 @@ const call_case REVERSE_CASES[] = {
     {"drop wins over translit", ICVF_DROP_NONID | ICVF_TRANSLIT, ucs4be({0xE9}), 16, 4, 0, 4, {}},
     {"hex wins over translit", ICVF_HEX_NONID | ICVF_TRANSLIT, ucs4be({0xE9}), 64, 4, 0, 4,
      text("NI--00NI--00NI--00NI--E9")},
-    {"translit without a library: replacement", ICVF_TRANSLIT, ucs4be({0xE9}), 16, 4, 0, 4, {'?'}},
+    // The library installed beside the module (a module without one:
+    // tests/translit/check_translit_install.sh).
+    {"translit through the library beside the module", ICVF_TRANSLIT, ucs4be({0xE9}), 16, 4, 0, 4,
+     {'e'}},
+    {"translit of what the library has nothing for: replacement", ICVF_TRANSLIT, ucs4be({0x1F600}),
+     16, 4, 0, 4, {'?'}},
     {"illegal-input flags leave them alone", ICVF_DROP_ILLEGAL | ICVF_SUBST_ILLEGAL | ICVF_HEX_ILLEGAL,
      ucs4be({0xE9}), 16, 4, 0, 4, {'?'}},
     {"replacement does not fit", 0, ucs4be({'a', 0xE9}), 1, FAIL, E2BIG, 4, {'a'}},

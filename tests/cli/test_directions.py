@@ -10,6 +10,7 @@ themselves, loaded with ctypes, and against --check.
 
 usage: test_directions.py ICVCONV SOURCE_DIR MODULE_DIR [unittest arguments]
 """
+import ctypes
 import os
 import random
 import re
@@ -23,6 +24,8 @@ CODECS = {"EUC-KR": "euc_kr", "CP949": "cp949", "JOHAB": "johab", "UTF-8": "utf-
 # Where U+FFFD has a form, --illegal=replace writes it; elsewhere "?".
 HAS_FFFD = {"UTF-8", "UCS-4BE"}
 TRANSLIT_LIBRARY = "/usr/lib/iconv/quorlex.so.1"
+# The transliteration library the modules find first, beside them.
+SHIPPED_TRANSLIT = MODULES / os.path.basename(TRANSLIT_LIBRARY) if MODULES else None
 
 
 # Pieces: (kind, source bytes, text).
@@ -57,6 +60,18 @@ def encodable(text, dst):
     return dst != "EUC-KR" or len(data) <= 2
 
 
+def transliterated(text, dst):
+    """What the shipped library makes of the character, where dst has all
+    of it; else "?"."""
+    lib = ctypes.CDLL(str(SHIPPED_TRANSLIT))
+    buf, length = (ctypes.c_uint32 * 16)(), ctypes.c_size_t(0)
+    code = ctypes.c_uint32(ord(text))
+    if not lib.transliterate(buf, ctypes.byref(length), ctypes.byref(code), ctypes.c_size_t(4)):
+        return "?"
+    out = "".join(chr(c) for c in buf[:length.value // 4])
+    return out if all(encodable(ch, dst) for ch in out) else "?"
+
+
 def hexes(prefix, data):
     return "".join("%s--%02X" % (prefix, b) for b in data)
 
@@ -81,8 +96,10 @@ class Model:
                     nonid_count += 1
                     first_nonid = first_nonid or "%s (U+%04X)" % (where, ord(text))
                     # The escapes name the caller's bytes.
-                    self.out += {"subst": "?", "drop": "", "hex": hexes("NI", data),
-                                 "translit": "?"}[nonid]
+                    if nonid == "translit":
+                        self.out += transliterated(text, dst)
+                    else:
+                        self.out += {"subst": "?", "drop": "", "hex": hexes("NI", data)}[nonid]
             elif kind in ("bad", "tail"):
                 is_tail = kind == "tail"
                 if is_tail:
@@ -183,8 +200,8 @@ class EveryPolicy(Tmp):
             self.file("in", data)
             for illegal in ILLEGAL:
                 for nonid in NONID:
-                    if nonid == "translit" and os.path.exists(TRANSLIT_LIBRARY):
-                        continue  # what it writes is that library's
+                    if nonid == "translit" and not SHIPPED_TRANSLIT:
+                        continue  # a sanitized library, which this process cannot ask
                     with self.subTest(src=src, dst=dst, illegal=illegal, nonid=nonid):
                         want = Model(pieces, src, dst, illegal, nonid)
                         got = run(["-f", src, "-t", dst, "--illegal=" + illegal,

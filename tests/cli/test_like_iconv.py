@@ -22,6 +22,7 @@ FILES = {
     "johab.txt": b"\x88\x61",                 # U+AC00 in JOHAB
     "iso.txt": "가A".encode("iso2022_kr"),
     "emoji.txt": "😀x".encode(),               # a character EUC-KR lacks
+    "cafe.txt": "café".encode(),              # one EUC-KR lacks, with a transliteration
     "emoji4.txt": "😀x".encode("utf-32-be"),
     "c9.txt": b"\xc9\xa1",                    # the user-defined row 0xC9
     "fe.txt": b"\xfe\xa1",                    # the user-defined row 0xFE
@@ -91,6 +92,8 @@ CASES = [
      (1, b"AB"), SAME),
     ("//TRANSLIT", ["-f", "UTF-8", "-t", "EUC-KR//TRANSLIT", "emoji.txt"], b"", (1, b"?x"),
      "a character only transliterated is still reported, with status 1"),
+    ("//TRANSLIT with a transliteration", ["-f", "UTF-8", "-t", "EUC-KR//TRANSLIT", "cafe.txt"],
+     b"", (1, b"cafe"), "the same text, but a transliterated character is reported, with status 1"),
     ("suffixes on the source are ignored", ["-f", "EUC-KR//IGNORE", "-t", "UTF-8", "ff.txt"],
      b"", (1, b"A"), SAME),
     ("an unknown suffix", ["-f", "EUC-KR", "-t", "UTF-8//BOGUS", "k.txt"], b"", (2, b""),

@@ -52,6 +52,9 @@ match compose_match(const uint32_t *inc, uint32_t buf_len, const compose_entry *
     ICV_ASSERT(buf_len && comp_len && inc);
     uint32_t e = 0;
     if (sorted) {
+        // The first codes ascend too: most codes begin no entry at all.
+        if (inc[0] < tbl[0].codes[0] || inc[0] > tbl[comp_len - 1].codes[0])
+            return match::none;
         uint32_t lo = 0, hi = comp_len;
         while (lo < hi) {
             uint32_t mid = lo + (hi - lo) / 2;

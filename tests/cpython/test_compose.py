@@ -294,11 +294,24 @@ class Transliterated(unittest.TestCase):
             self.skipTest("no transliteration library that writes the eight-byte form is "
                           "loaded by UTF-8%%EUC-KR (it writes %r for U+B620): build and "
                           "install the project's transliteration library" % probe)
+        # Byte for byte CPython's encoder, but for the five syllables this
+        # project has in the user-defined row 0xC9 (0xC9FA-0xC9FE), which
+        # stay two bytes there.
+        user_row = {}
+        with encoder.open() as h:
+            for s in SYLLABLES:
+                c = h.convert(s.encode())
+                if c.result == 0 and len(FORMS[s]) == 8 and len(s.encode("euc_kr")) == 8:
+                    user_row[s] = c.output
+        self.assertEqual(sorted(user_row.values()), [b"\xc9\xfa", b"\xc9\xfb", b"\xc9\xfc",
+                                                    b"\xc9\xfd", b"\xc9\xfe"])
         text = "".join(SYLLABLES) + "\n"
         euc = convert_all(encoder, text.encode(), ICVF_TRANSLIT)
-        self.assertEqual(euc, text.encode("euc_kr"))
+        self.assertEqual(euc, b"".join(user_row.get(s) or s.encode("euc_kr") for s in text))
         self.assertEqual(convert_all(twin("EUC-KR", "UTF-8"), euc), text.encode())
-        self.assertEqual(euc.decode("euc_kr"), text)
+        cpython_part = "".join(s for s in text if s not in user_row)
+        self.assertEqual(convert_all(encoder, cpython_part.encode(), ICVF_TRANSLIT).decode("euc_kr"),
+                         cpython_part)
 
 
 if __name__ == "__main__":

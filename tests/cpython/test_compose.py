@@ -11,6 +11,7 @@ usage: test_compose.py MODULE_DIR [unittest arguments]
 import ctypes
 import errno
 import re
+import sys
 import unittest
 
 from icv_module import (FAIL, ICVF_HEX_NONID, ICVF_SUBST_ILLEGAL, cjk_test_file, convert_all,
@@ -286,12 +287,16 @@ class Transliterated(unittest.TestCase):
     transliteration library writes each syllable KS X 1001 lacks in the
     eight-byte form."""
 
+    def skip_loudly(self, reason):
+        sys.stderr.write("skipped: %s\n" % reason)
+        self.skipTest(reason)
+
     def test_round_trip_of_every_syllable(self):
         encoder = plain("UTF-8", "EUC-KR")
         ICVF_TRANSLIT = 0x4000
         probe = convert_all(encoder, "\ub620".encode(), ICVF_TRANSLIT)
         if probe != FORMS["\ub620"]:
-            self.skipTest("no transliteration library that writes the eight-byte form is "
+            self.skip_loudly("no transliteration library that writes the eight-byte form is "
                           "loaded by UTF-8%%EUC-KR (it writes %r for U+B620): build and "
                           "install the project's transliteration library" % probe)
         # Byte for byte CPython's encoder, but for the five syllables this

@@ -215,6 +215,16 @@ class BrokenForms(unittest.TestCase):
             self.assertEqual((c.result, c.err, c.output), (FAIL, errno.E2BIG, b""))
             self.assertEqual(h.flush().output, "\u3164\u3138".encode())
 
+    def test_identities_flush_what_they_hold(self):
+        # Held codes of a pair of one encoding with itself are written at the
+        # flush as that encoding's own characters.
+        for source in SOURCES:
+            for broken in BROKEN:
+                data = in_source(source, b"a" + broken)
+                with self.subTest(source=source, broken=broken.hex()):
+                    self.assertEqual(convert_all(twin(source, source), data),
+                                     convert_all(plain(source, source), data))
+
     def test_a_cut_pair_after_a_partial_form_is_einval(self):
         with twin("EUC-KR", "UTF-8").open() as h:
             c = h.convert(FILLER + b"\xa4\xa8\xa4")

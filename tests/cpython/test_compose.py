@@ -10,6 +10,7 @@ usage: test_compose.py MODULE_DIR [unittest arguments]
 """
 import ctypes
 import errno
+import random
 import re
 import sys
 import unittest
@@ -290,6 +291,49 @@ class Streams(unittest.TestCase):
                             self.assertEqual((c.result, c.err, c.consumed, c.output),
                                              (d.result, d.err, d.consumed, d.output))
                             self.assertEqual(h.flush().output, g.flush().output)
+
+
+def compose_model(text):
+    """Left to right, each filler and the three characters after it that
+    CPython's euc_kr decoder reads, as eight bytes, as one syllable."""
+    out, i = [], 0
+    while i < len(text):
+        if text[i] == "\u3164" and i + 3 < len(text):
+            try:
+                syllable = text[i:i + 4].encode("euc_kr").decode("euc_kr")
+            except UnicodeError:
+                syllable = ""
+            if len(syllable) == 1:
+                out.append(syllable)
+                i += 4
+                continue
+        out.append(text[i])
+        i += 1
+    return "".join(out)
+
+
+class AgainstAModel(unittest.TestCase):
+    def test_random_jamo_streams(self):
+        # Fillers, jamo, syllables, ASCII and illegal bytes at random: what
+        # the twin writes is the plain module's text with the forms that
+        # CPython composes composed (an illegal sequence, written "?",
+        # breaks a form as any other character does).
+        rng = random.Random(5)
+        pool = [FILLER, FILLER, b"\xa4\xa1", b"\xa4\xbf", b"\xa4\xa8", b"\xa4\xc7", b"\xa4\xb1",
+                b"\xa4\xd3", b"\xa4\xbe", b"A", b"\n", b"\xff", b"\xb0\xa1", b"\xa4\xd5"]
+        pieces = []
+        for _ in range(20000):
+            r = rng.random()
+            form = FORMS[rng.choice(SYLLABLES)]
+            pieces.append(form if r < 0.1 else form[:rng.choice((2, 4, 6))] if r < 0.2
+                          else rng.choice(pool))
+        data = b"".join(pieces) + b"\n"
+        for source in ("EUC-KR", "CP949"):
+            with self.subTest(source):
+                text = convert_all(plain(source, "UTF-8"), data, ICVF_SUBST_ILLEGAL).decode()
+                composed = convert_all(twin(source, "UTF-8"), data, ICVF_SUBST_ILLEGAL).decode()
+                self.assertEqual(composed, compose_model(text))
+                self.assertGreater(len(text) - len(composed), 3 * 2000)
 
 
 class Transliterated(unittest.TestCase):

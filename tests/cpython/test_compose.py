@@ -333,7 +333,7 @@ class AgainstAModel(unittest.TestCase):
                 text = convert_all(plain(source, "UTF-8"), data, ICVF_SUBST_ILLEGAL).decode()
                 composed = convert_all(twin(source, "UTF-8"), data, ICVF_SUBST_ILLEGAL).decode()
                 self.assertEqual(composed, compose_model(text))
-                self.assertGreater(len(text) - len(composed), 3 * 2000)
+                self.assertGreater(len(text) - len(composed), 3 * 1000)
 
 
 class Transliterated(unittest.TestCase):

@@ -18,7 +18,7 @@ const char HELP[] =
     "Converts each FILE (standard input when none, or for '-') from FROM to TO.\n"
     "Without -f or -t, the locale's encoding.  Names are matched without regard\n"
     "to case, through the aliases -l lists; TO may end in //IGNORE (as -c) or\n"
-    "//TRANSLIT (as --nonid=translit).\n"
+    "//TRANSLIT (as --nonid=translit), FROM in //COMPOSE (as --compose).\n"
     "\n"
     "  -f, --from-code=NAME    encoding of the input\n"
     "  -t, --to-code=NAME      encoding of the output\n"
@@ -34,6 +34,9 @@ const char HELP[] =
     "      --nonid=POLICY      what to do with characters TO cannot represent:\n"
     "                          subst (write \"?\", the default), drop, hex (write\n"
     "                          NI--XX per byte), translit (transliterate)\n"
+    "      --compose           read the eight-byte form of a Hangul syllable (the\n"
+    "                          filler and three jamo) as the syllable, as\n"
+    "                          FROM//COMPOSE does (EUC-KR, CP949, ISO-2022-KR)\n"
     "      --unhex             turn IL--XX escapes in the input back into raw bytes\n"
     "      --unhex-nonid       turn NI--XX escapes in the input back into raw bytes\n"
     "      --check             convert nothing; list every illegal or incomplete\n"
@@ -89,6 +92,7 @@ enum long_only {
     OPT_NO_PROGRESS,
     OPT_MODULE_DIR,
     OPT_IN_PLACE,
+    OPT_COMPOSE,
 };
 
 const struct option LONG_OPTIONS[] = {
@@ -98,6 +102,7 @@ const struct option LONG_OPTIONS[] = {
     {"in-place", no_argument, nullptr, OPT_IN_PLACE},
     {"illegal", required_argument, nullptr, OPT_ILLEGAL},
     {"nonid", required_argument, nullptr, OPT_NONID},
+    {"compose", no_argument, nullptr, OPT_COMPOSE},
     {"unhex", no_argument, nullptr, OPT_UNHEX},
     {"unhex-nonid", no_argument, nullptr, OPT_UNHEX_NONID},
     {"check", no_argument, nullptr, OPT_CHECK},
@@ -167,6 +172,9 @@ parse_result parse_options(int argc, char **argv, options &opt) {
             if (!set_policy("nonid", optarg, NONID_NAMES, opt.nonid))
                 return parse_result::usage_error;
             opt.nonid_chosen = true;
+            break;
+        case OPT_COMPOSE:
+            opt.compose = true;
             break;
         case OPT_UNHEX:
             opt.unhex = true;
@@ -271,6 +279,10 @@ parse_result parse_options(int argc, char **argv, options &opt) {
     }
     if (opt.from.empty())
         opt.from = locale_encoding();
+    // Every conversion of the input, those that find positions included,
+    // then reads it so.
+    if (opt.compose)
+        opt.from += opt.from.find('/') == std::string::npos ? "//COMPOSE" : ",COMPOSE";
     if (opt.to.empty())
         opt.to = locale_encoding();
     if (opt.check && !opt.output.empty()) {

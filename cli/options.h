@@ -18,6 +18,7 @@ struct options {
     // //TRANSLIT) does not override it.
     bool illegal_chosen = false, nonid_chosen = false;
     bool unhex = false, unhex_nonid = false;
+    bool compose = false; // FROM read as FROM//COMPOSE
     bool silent = false, check = false, list = false, detect = false, verbose = false;
     bool in_place = false; // each FILE replaced by its conversion, as -o FILE would
     enum { progress_auto, progress_on, progress_off } progress = progress_auto;

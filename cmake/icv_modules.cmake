@@ -59,6 +59,13 @@
 #
 #   icv_module_variant(<target> <FROM> <TO> DIR <dir> [TRANSLIT <object-library>] [GENERIC])
 #       Another build of a registered module, under its own file name in <dir>.
+#
+#   A pair whose source has a composition table (the registry's column
+#   "compose") has a twin, lib/iconv/compose/<FROM>%<TO>.so: the same
+#   module on the engine's generic loop, whose binding reads the source
+#   with that table (icv_composition_<compose>, compose/).  libicv opens it
+#   for a source name with //COMPOSE; the pair's own module stays as it is.
+#   The twins are listed in the global property ICV_COMPOSE_MODULES.
 
 # The CPU levels of x86-64 the specialised loops have kernels for, from the
 # baseline every such machine runs up, and the compiler options of a loop
@@ -388,6 +395,48 @@ function(icv_add_module from to)
   icv_module_variant(icv_module_generic_${id} ${from} ${to} GENERIC
     DIR ${CMAKE_BINARY_DIR}/lib/iconv-generic)
   install(TARGETS icv_module_${id} LIBRARY DESTINATION ${ICV_MODULE_INSTALL_DIR})
+
+  icv_registry_field(compose ${from} compose)
+  if(NOT compose STREQUAL "-")
+    icv_compose_twin(${from} ${to} ${compose} "${definitions}")
+  endif()
+endfunction()
+
+# The twin of a registered pair that reads its source with the composition
+# table <compose> (see above).
+function(icv_compose_twin from to compose definitions)
+  icv_module_id(id ${from} ${to})
+  if(NOT TARGET icv_compose_${compose})
+    message(FATAL_ERROR "${from}: no composition table ${compose} (compose/${compose}.cpp)")
+  endif()
+  set(binding icv_compose_binding_${id})
+  icv_object_library(${binding} ${PROJECT_SOURCE_DIR}/modules/pair_binding.cpp)
+  icv_encoding_property(from_target ${from} TARGET)
+  icv_encoding_property(to_target ${to} TARGET)
+  target_link_libraries(${binding} PRIVATE icv_engine icv_compose_${compose} ${from_target}
+    ${to_target})
+  target_compile_definitions(${binding} PRIVATE ${definitions} ICV_COMPOSE=${compose})
+  target_include_directories(${binding} PRIVATE ${PROJECT_SOURCE_DIR}/modules)
+  get_property(libraries GLOBAL PROPERTY ICV_MODULE_${id}_LIBRARIES)
+  list(TRANSFORM libraries REPLACE "^icv_binding_${id}$" ${binding})
+  set(objects "")
+  foreach(library IN LISTS libraries ITEMS icv_compose_${compose} icv_translit_default
+      icv_default_binding)
+    list(APPEND objects $<TARGET_OBJECTS:${library}>)
+  endforeach()
+  get_property(map GLOBAL PROPERTY ICV_MODULE_${id}_EXPORT_MAP)
+  set(target icv_compose_module_${id})
+  add_library(${target} MODULE ${objects})
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME "${from}%${to}" PREFIX "" SUFFIX ".so"
+    LIBRARY_OUTPUT_DIRECTORY ${ICV_MODULE_BUILD_DIR}/compose
+    LINKER_LANGUAGE C)
+  target_link_options(${target} PRIVATE
+    -Wl,--version-script=${map} -Wl,-Bsymbolic
+    -Wl,--as-needed ${ICV_NO_UNDEFINED} -Wl,-z,relro -Wl,-z,now)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
+  install(TARGETS ${target} LIBRARY DESTINATION ${ICV_MODULE_INSTALL_DIR}/compose)
+  set_property(GLOBAL APPEND PROPERTY ICV_COMPOSE_MODULES "${from}%${to}")
 endfunction()
 
 # The transliteration path is compiled into one small object, so that a test

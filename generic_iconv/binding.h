@@ -15,17 +15,26 @@
 #include "generic_iconv.h"
 #include "private_data.h"
 
+// A composition table and its length in entries.
+struct icv_composition {
+    const compose_entry *tbl;
+    uint32_t len;
+};
+
 struct icv_pair {
     const enc_desc *from;
     const enc_desc *to;
     // The encoding's private data can live in a one-shot handle's room.
     bool from_fits_room;
     bool to_fits_room;
+    // The table the source is read with (compositions matched on input),
+    // or null: bound into every handle with compose_mode 0.
+    const icv_composition *compose;
 };
 
 template <const enc_desc &From, const enc_desc &To>
 inline constexpr icv_pair icv_pair_of = {&From, &To, icv_private_data_fits_room<From>(),
-                                         icv_private_data_fits_room<To>()};
+                                         icv_private_data_fits_room<To>(), nullptr};
 
 // Defined by the module's binding.
 extern const icv_pair icv_module_pair;

@@ -92,7 +92,7 @@ bad_mapping:
 }
 
 template <class Ops>
-inline turn_end one_turn(generic_state *st, cursor &c) {
+inline turn_end one_turn(generic_state *st, cursor &c, bool compose_sorted) {
     uint32_t area[OUT_AREA_INCS];
     size_t area_len = 0;
     uint32_t inc = GENERIC_NO_CHAR;
@@ -116,8 +116,8 @@ inline turn_end one_turn(generic_state *st, cursor &c) {
             }
         }
         if (st->compose_tbl && st->compose_mode == 0)
-            consumed = (size_t)generic_read_compose_char(st, c.in, c.in_left,
-                                                         &inc, &pending_taken);
+            consumed = (size_t)generic_read_compose_char(st, c.in, c.in_left, &inc,
+                                                         &pending_taken, compose_sorted);
         else
             consumed = (size_t)Ops::read(st, c.in, c.in_left, &inc);
     } else {
@@ -188,12 +188,17 @@ size_t conversion_loop(generic_state *st, const unsigned char **inbuf,
     if (*inbytesleft == 0)
         return 0; // nothing to convert: the output arguments are not looked at
     cursor c{*inbuf, *inbytesleft, *outbuf, *outbytesleft};
+    bool compose_sorted = false;
+    if constexpr (Ops::general) {
+        if (st->compose_tbl && st->compose_mode == 0)
+            compose_sorted = generic_compose_sorted(st->compose_tbl, st->compose_tbl_len);
+    }
 
     while (c.in_left != 0 && c.out_left != 0) {
         Ops::bulk(st, c);
         if (c.in_left == 0 || c.out_left == 0)
             break;
-        if (loop_detail::one_turn<Ops>(st, c) != loop_detail::turn_end::next)
+        if (loop_detail::one_turn<Ops>(st, c, compose_sorted) != loop_detail::turn_end::next)
             break;
     }
 

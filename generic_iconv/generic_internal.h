@@ -72,9 +72,15 @@ bool generic_write_stale_escape(generic_state *st, unsigned char **outbuf,
 // Composition matcher, the read step when a binding supplies a table in
 // mode 0.  *pending_taken tells how many codes of compose_buf the returned
 // character used; the turn drops them once the character is written.
+// `sorted`: generic_compose_sorted holds for the table, which is then
+// searched by halving.
 int generic_read_compose_char(generic_state *st, const unsigned char *in,
                               size_t inbytesleft, uint32_t *inc,
-                              uint32_t *pending_taken);
+                              uint32_t *pending_taken, bool sorted);
+
+// The table is long and its entries ascend by their codes (a sequence
+// before the longer ones it begins): checked once a conversion call.
+bool generic_compose_sorted(const compose_entry *tbl, uint32_t len);
 
 // The encodings' private data, created (or, where a pointer is already set,
 // set up in place) by their init_udata; 0 with errno set on failure.  The

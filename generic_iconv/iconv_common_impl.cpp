@@ -26,6 +26,11 @@ void bind_module_pair(generic_state *st, icv_private_data_room *room) {
     const icv_pair &pair = icv_module_pair;
     st->from_enc = pair.from;
     st->to_enc = pair.to;
+    if (pair.compose != NULL) {
+        st->compose_mode = 0;
+        st->compose_tbl = pair.compose->tbl;
+        st->compose_tbl_len = pair.compose->len;
+    }
     if (room != NULL && pair.from_fits_room && pair.from->init_udata != NULL)
         st->from_enc_udata = room->from;
     if (room != NULL && pair.to_fits_room && pair.to->init_udata != NULL)

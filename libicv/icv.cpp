@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "icv_catalog.h"
 #include "icv_conv.h"
@@ -36,8 +37,11 @@ void free_conv(icv_conv *c) {
     errno = e;
 }
 
-bool module_path(char *buf, size_t size, const char *dir, const char *from, const char *to) {
-    int n = snprintf(buf, size, "%s/%s%%%s.so", dir, from, to);
+// The pair's module, or with compose its twin that reads the source with
+// the source's composition table.
+bool module_path(char *buf, size_t size, const char *dir, const char *from, const char *to,
+                 bool compose) {
+    int n = snprintf(buf, size, "%s/%s%s%%%s.so", dir, compose ? "compose/" : "", from, to);
     return n >= 0 && (size_t)n < size;
 }
 
@@ -53,11 +57,11 @@ icv_t open_direct(const char *path, unsigned flags) {
 }
 
 // Parses a code and names the trouble; false with errno EINVAL.
-bool parse(const char *code, const char *role, char *name, unsigned *flags) {
+bool parse(const char *code, const char *role, char *name, unsigned *flags, bool *compose) {
     const char *why = "";
     if (code == nullptr) {
         icv_set_error("no %s encoding given", role);
-    } else if (!icv_parse_code(code, name, flags, &why)) {
+    } else if (!icv_parse_code(code, name, flags, compose, &why)) {
         icv_set_error("%s encoding '%s' %s", role, code, why);
     } else {
         return true;
@@ -87,9 +91,11 @@ ICV_PUBLIC icv_t icv_open(const char *tocode, const char *fromcode) {
     icv_clear_error();
     char to[ICV_NAME_MAX + 1], from[ICV_NAME_MAX + 1];
     unsigned flags = 0, from_flags = 0;
+    bool compose = false;
     // Suffixes on the source name are accepted and ignored, as the C
-    // library's iconv_open does.
-    if (!parse(tocode, "target", to, &flags) || !parse(fromcode, "source", from, &from_flags))
+    // library's iconv_open does, but for //COMPOSE.
+    if (!parse(tocode, "target", to, &flags, nullptr) ||
+        !parse(fromcode, "source", from, &from_flags, &compose))
         return FAILED;
 
     char dir[PATH_MAX];
@@ -107,8 +113,13 @@ ICV_PUBLIC icv_t icv_open(const char *tocode, const char *fromcode) {
         icv_set_error("no module converts %s to %s (looked in %s)", f, t, dir);
         return fail(EINVAL);
     }
-    if (!module_path(path, sizeof path, dir, f, t)) {
+    if (!module_path(path, sizeof path, dir, f, t, compose)) {
         icv_set_error("the module folder's name is too long: %s", dir);
+        return fail(EINVAL);
+    }
+    if (compose && access(path, F_OK) != 0) {
+        icv_set_error("%s text cannot be composed (//COMPOSE): no module %s in %s", f,
+                      path + strlen(dir) + 1, dir);
         return fail(EINVAL);
     }
     return open_direct(path, flags);

@@ -5,8 +5,11 @@
  *
  * Names are matched without regard to case, through the alias files in the
  * module folder; the target name may carry the suffixes "//IGNORE" and
- * "//TRANSLIT".  Every pair is converted by a module of its own.  Valid C11
- * and C++20; link with -licv.
+ * "//TRANSLIT", and the source name "//COMPOSE": EUC-KR, CP949 and
+ * ISO-2022-KR text is then read with the eight-byte form of a Hangul
+ * syllable (the filler 0xA4D4 and three jamo) composed into the syllable.
+ * Every pair is converted by a module of its own.  Valid C11 and C++20;
+ * link with -licv.
  */
 #ifndef ICV_H
 #define ICV_H
@@ -25,7 +28,8 @@ typedef struct icv_conv *icv_t;
 /* Opens a conversion from FROMCODE to TOCODE (the target first, as in
  * iconv_open).  Returns (icv_t)-1 with errno set on failure:
  *   EINVAL   no such conversion (unknown or invalid name, unknown suffix,
- *            no module for the pair);
+ *            no module for the pair, //COMPOSE on a source without a
+ *            composition table);
  *   ELIBBAD  a module exists but is not usable (it cannot be loaded, lacks
  *            an entry point, or its _lib_version is not 1);
  *   ENOMEM   and the errors of the module's own open.

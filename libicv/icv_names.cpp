@@ -55,7 +55,8 @@ bool icv_same_name(const char *a, const char *b) {
     return *a == *b;
 }
 
-bool icv_parse_code(const char *code, char *name, unsigned *flags, const char **why) {
+bool icv_parse_code(const char *code, char *name, unsigned *flags, bool *compose,
+                    const char **why) {
     size_t total = strnlen(code, CODE_MAX + 1);
     const char *slash = (const char *)memchr(code, '/', total);
     size_t len = slash ? (size_t)(slash - code) : total;
@@ -66,6 +67,8 @@ bool icv_parse_code(const char *code, char *name, unsigned *flags, const char **
     memcpy(name, code, len);
     name[len] = '\0';
     *flags = 0;
+    if (compose)
+        *compose = false;
     if (!slash)
         return true;
     const char *p = slash;
@@ -81,13 +84,20 @@ bool icv_parse_code(const char *code, char *name, unsigned *flags, const char **
             return false;
         }
         size_t w = strcspn(p, "/,");
-        if (w > 0) {
+        if (w > 0 && same_word("COMPOSE", p, w)) {
+            if (!compose) {
+                *why = "has //COMPOSE, which only the source name takes";
+                return false;
+            }
+            *compose = true;
+        } else if (w > 0) {
             const suffix *found = nullptr;
             for (const suffix &s : SUFFIXES)
                 if (same_word(s.word, p, w))
                     found = &s;
             if (!found) {
-                *why = "has an unknown suffix (known: //IGNORE, //TRANSLIT)";
+                *why = compose ? "has an unknown suffix (known: //IGNORE, //TRANSLIT, //COMPOSE)"
+                               : "has an unknown suffix (known: //IGNORE, //TRANSLIT)";
                 return false;
             }
             *flags |= found->flags;

@@ -19,8 +19,11 @@ bool icv_same_name(const char *a, const char *b);
 // Splits a code as icv_open takes it, "NAME" or "NAME//SUFFIX...", into the
 // name (NUL-terminated, ICV_NAME_MAX + 1 bytes) and the flags its suffixes
 // select.  Suffixes are separated by "//" or ",", compared without regard to
-// case, and may be empty.  Returns false, saying why, for an invalid name or
-// an unknown suffix.
-bool icv_parse_code(const char *code, char *name, unsigned *flags, const char **why);
+// case, and may be empty.  //COMPOSE, which asks for the source to be read
+// with its composition table, sets *compose; with a null compose (a target
+// name) it is refused.  Returns false, saying why, for an invalid name or an
+// unknown suffix.
+bool icv_parse_code(const char *code, char *name, unsigned *flags, bool *compose,
+                    const char **why);
 
 #endif

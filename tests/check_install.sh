@@ -11,6 +11,7 @@ probe=$(mktemp -d)
 trap 'rm -rf "$prefix" "$probe"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in "lib/iconv/EUC-KR%UCS-4BE.so" "lib/iconv/UCS-4BE%EUC-KR.so" bin/icvconv \
+         "lib/iconv/compose/EUC-KR%UCS-4BE.so" "lib/iconv/compose/ISO-2022-KR%UTF-8.so" \
          include/generic_iconv.h include/icv.h share/man/man1/icvconv.1 \
          share/man/man3/icv.3 share/man/man3/icv_korean.3 \
          share/bash-completion/completions/icvconv; do
@@ -26,6 +27,9 @@ for old in lib/pkgconfig/icv-korean.pc lib/cmake/icv_korean; do
 done
 "$prefix/bin/icvconv" -f EUC-KR -t UCS-4BE "$src/samples/korean.euckr.txt" | cmp - "$src/tests/fixtures/korean.ucs4be"
 "$prefix/bin/icvconv" -f UCS-4BE -t EUC-KR "$src/tests/fixtures/korean.ucs4be" | cmp - "$src/samples/korean.euckr.txt"
+# The eight-byte form of U+B620 read back through the installed twins.
+printf '\244\324\244\250\244\307\244\261' | "$prefix/bin/icvconv" --compose -f EUC-KR -t UTF-8 |
+  cmp - <(printf '\353\230\240') || { echo "the installed twins do not compose"; exit 1; }
 # icvconv finds the library beside it, and the library its modules, also
 # when the installed tree is moved.
 readelf -d "$prefix/bin/icvconv" | grep -Eq 'R(UN)?PATH.*\[\$ORIGIN/\.\./lib\]' ||

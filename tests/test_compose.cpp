@@ -4,11 +4,13 @@
 #include <errno.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "codec_rows.h"
 #include "stream_runner.h"
 #include "test_encodings.h"
+#include "ucs4be.h"
 
 namespace {
 
@@ -271,6 +273,32 @@ stream_outcome read_with_table(const compose_entry *tbl, uint32_t len, uint32_t 
     return out;
 }
 
+// Converts `text` with the table, whole and cut at every point, and checks
+// every outcome against the plain reading.
+void expect_reading(const compose_entry *tbl, uint32_t len, uint32_t flags,
+                    const std::string &text) {
+    auto run = [&](std::vector<size_t> cuts) {
+        engine_state e(&t8_desc, &T8_TARGET, flags);
+        e.st->compose_tbl = tbl;
+        e.st->compose_tbl_len = len;
+        convert_fn fn = [&](const unsigned char **in, size_t *in_left, unsigned char **out,
+                            size_t *out_left) {
+            return _generic_iconv(e.st, in, in_left, out, out_left);
+        };
+        return run_stream(fn, text, cuts);
+    };
+    stream_outcome whole = run({});
+    ASSERT_EQ(whole, read_with_table(tbl, len, flags, text))
+        << testing::PrintToString(text) << " flags " << flags;
+    for (size_t cut = 0; cut <= text.size(); ++cut) {
+        stream_outcome split = run({cut});
+        ASSERT_EQ(split, whole) << testing::PrintToString(text) << " cut " << cut << " flags "
+                                << flags;
+    }
+}
+
+const char *const PIECES[] = {"e", "f", "g", "h", "\xFF", "\xFE\x41", "\xFE\x42", "\xFE"};
+
 // Where the caller's buffers end must not change the result, including
 // where a failing call stops, and the result is the plain reading's.  (Not
 // for the entry of MIXED that composes to a code without a UCS-4 value:
@@ -279,36 +307,100 @@ stream_outcome read_with_table(const compose_entry *tbl, uint32_t len, uint32_t 
 TEST(Compose, SplitPointsNeverChangeTheResult) {
     const std::pair<const compose_entry *, uint32_t> tables[] = {
         {TBL(SHORT_FIRST)}, {TBL(LONG_FIRST)}, {MIXED, 3}, {TBL(TWO_BYTE)}};
-    const char *const pieces[] = {"e", "f", "g", "h", "\xFF", "\xFE\x41", "\xFE\x42", "\xFE"};
     std::mt19937 rng(7);
     for (const auto &table : tables) {
-        const compose_entry *tbl = table.first;
-        uint32_t len = table.second;
         for (uint32_t flags : {0u, (uint32_t)ICVF_SUBST_ILLEGAL}) {
             for (int round = 0; round < 150; ++round) {
                 std::string text;
                 for (int i = 0, n = 1 + (int)(rng() % 10); i < n; ++i)
-                    text += pieces[rng() % 8];
-                auto run = [&](std::vector<size_t> cuts) {
-                    engine_state e(&t8_desc, &T8_TARGET, flags);
-                    e.st->compose_tbl = tbl;
-                    e.st->compose_tbl_len = len;
-                    convert_fn fn = [&](const unsigned char **in, size_t *in_left,
-                                        unsigned char **out, size_t *out_left) {
-                        return _generic_iconv(e.st, in, in_left, out, out_left);
-                    };
-                    return run_stream(fn, text, cuts);
-                };
-                stream_outcome whole = run({});
-                ASSERT_EQ(whole, read_with_table(tbl, len, flags, text))
-                    << testing::PrintToString(text) << " flags " << flags;
-                for (size_t cut = 0; cut <= text.size(); ++cut) {
-                    stream_outcome split = run({cut});
-                    ASSERT_EQ(split, whole) << testing::PrintToString(text) << " cut " << cut
-                                            << " flags " << flags;
-                }
+                    text += PIECES[rng() % 8];
+                expect_reading(table.first, table.second, flags, text);
+                if (testing::Test::HasFatalFailure())
+                    return;
             }
         }
+    }
+}
+
+// A long table in the order of its codes is searched by halving, any other
+// by going through it; both must find what the search in table order finds,
+// entries that begin other entries and entries of one code included.
+TEST(Compose, LongTablesAgreeWithTheSearchInTableOrder) {
+    const uint32_t alphabet[] = {'e', 'f', 'g', 0xFE41};
+    std::mt19937 rng(11);
+    for (int round = 0; round < 12; ++round) {
+        std::vector<compose_entry> tbl;
+        while (tbl.size() < 40) {
+            compose_entry entry{};
+            entry.codes_len = 1 + (uint32_t)(rng() % 4);
+            for (uint32_t k = 0; k < entry.codes_len; ++k)
+                entry.codes[k] = alphabet[rng() % 4];
+            entry.composed = 'P' + (uint32_t)(rng() % 10);
+            bool known = false;
+            for (const compose_entry &t : tbl)
+                known = known || (t.codes_len == entry.codes_len &&
+                                  std::equal(t.codes, t.codes + t.codes_len, entry.codes));
+            if (!known)
+                tbl.push_back(entry);
+        }
+        std::vector<compose_entry> sorted = tbl;
+        std::sort(sorted.begin(), sorted.end(), [](const compose_entry &a, const compose_entry &b) {
+            return std::lexicographical_compare(a.codes, a.codes + a.codes_len, b.codes,
+                                                b.codes + b.codes_len);
+        });
+        for (const std::vector<compose_entry> *t : {&sorted, &tbl}) {
+            for (int text_round = 0; text_round < 25; ++text_round) {
+                std::string text;
+                for (int i = 0, n = 1 + (int)(rng() % 12); i < n; ++i)
+                    text += PIECES[rng() % 8];
+                expect_reading(t->data(), (uint32_t)t->size(), ICVF_SUBST_ILLEGAL, text);
+                if (testing::Test::HasFatalFailure())
+                    return;
+            }
+        }
+    }
+}
+
+// A source with a shift state: when a match ends without one, the codes
+// after the one given back are read again, in the state that code left,
+// not in the state the later reads left (here SI, among them).  With no
+// full match the text reads as it does without a table; the shifted
+// letters are syllables, the shift bytes U+000E and U+000F.
+TEST(Compose, ReadingAgainStartsFromTheStateTheCodeGivenBackLeft) {
+    constexpr uint32_t S = 0x8000; // the shift encoding's shifted incs
+    const compose_entry tbl[] = {{{S | 'a', S | 'b', S | 'c'}, 3, 'Z'}};
+    const struct {
+        std::string text;
+        bool composes;
+    } cases[] = {
+        {"\x0e" "ab\x0fx", false},
+        {"\x0e" "a\x0f" "bx", false},
+        {"\x0e" "ab\x0f\x0e" "c", false},
+        {"\x0e" "abd\x0f" "a", false},
+        {"\x0e" "abc\x0f" "ab", true},
+    };
+    auto run = [](const std::string &text, const compose_entry *t, std::vector<size_t> cuts) {
+        engine_state e(&shift_desc, &ucs4be_desc);
+        if (t) {
+            e.st->compose_tbl = t;
+            e.st->compose_tbl_len = 1;
+        }
+        convert_fn fn = [&](const unsigned char **in, size_t *in_left, unsigned char **out,
+                            size_t *out_left) {
+            return _generic_iconv(e.st, in, in_left, out, out_left);
+        };
+        return run_stream(fn, text, cuts);
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        stream_outcome plain = run(c.text, nullptr, {});
+        stream_outcome composed = run(c.text, tbl, {});
+        if (c.composes)
+            EXPECT_NE(composed.output.find(std::string("\0\0\0Z", 4)), std::string::npos);
+        else
+            EXPECT_EQ(composed, plain);
+        for (size_t cut = 0; cut <= c.text.size(); ++cut)
+            EXPECT_EQ(run(c.text, tbl, {cut}), composed) << "cut " << cut;
     }
 }
 

@@ -50,7 +50,7 @@ _icvconv() {
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "-f --from-code= -t --to-code= -o --output= -c --illegal=
-            --nonid= --unhex --unhex-nonid --check --detect --in-place -s --silent --verbose
+            --nonid= --compose --unhex --unhex-nonid --check --detect --in-place -s --silent --verbose
             --progress --no-progress -l --list --module-dir= -h --help -V --version" -- "$cur"))
         # An option that takes its value after '=' waits for it.
         [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null

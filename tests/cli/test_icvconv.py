@@ -1178,5 +1178,63 @@ class Streams(Tmp):
         self.assertSameBytes(out, (SOURCE / "tests/fixtures/korean.ucs4be").read_bytes())
 
 
+# U+B620 (KS X 1001 lacks it) in the eight-byte form CPython's euc_kr writes.
+FORM = "\ub620".encode("euc_kr")
+assert len(FORM) == 8
+
+
+class Compose(Tmp):
+    """--compose (FROM//COMPOSE): the eight-byte form read as its syllable,
+    everywhere the tool reads the input, positions and --check included."""
+    # name, input, arguments, status, stderr (exact), output
+    CASES = [
+        ("composed", b"a" + FORM + b"\n", ["--compose", "-t", "UTF-8"], 0, "",
+         "a\ub620\n".encode()),
+        ("the suffix does the same", b"a" + FORM, ["-f", "EUC-KR//COMPOSE", "-t", "UTF-8"], 0, "",
+         "a\ub620".encode()),
+        ("with another suffix", b"a" + FORM, ["-f", "euckr//ignore", "--compose", "-t", "UTF-8"],
+         0, "", "a\ub620".encode()),
+        ("without it, four jamo", b"a" + FORM, ["-t", "UTF-8"], 0, "",
+         "a\u3164\u3138\u3157\u3141".encode()),
+        ("CP949 and a form cut by the end of the file", FORM + b"\xa4\xd4\xa4\xa1",
+         ["-f", "CP949", "--compose", "-t", "UTF-8"], 0, "", "\ub620\u3164\u3131".encode()),
+        ("a target that lacks the syllable", b"a" + FORM + b"\xb0\xa1",
+         ["--compose", "-t", "EUC-KR"], 1,
+         "icvconv: 1 character not in EUC-KR replaced, first at in:1:2 (byte 1) (U+B620)\n",
+         b"a?\xb0\xa1"),
+        ("positions count the syllable as one character", b"a" + FORM + b"\xb0\x41",
+         ["--compose", "-t", "UTF-8"], 1,
+         "icvconv: in:1:3 (byte 9): illegal input sequence B0 41\n" + HINT, "a\ub620".encode()),
+        ("a source without a table", FORM, ["-f", "JOHAB", "--compose", "-t", "UTF-8"], 2, None,
+         b""),
+    ]
+
+    def test_table(self):
+        for name, data, args, status, message, output in self.CASES:
+            with self.subTest(name):
+                self.file("in", data)
+                if "-f" not in args:
+                    args = ["-f", "EUC-KR"] + args
+                got = run(args + ["in"], cwd=self.path)
+                self.assertEqual(got[:2], (status, output))
+                if message is not None:
+                    self.assertEqual(got[2], message)
+                else:
+                    self.assertIn("JOHAB text cannot be composed (//COMPOSE)", got[2])
+
+    def test_check_and_iso2022kr(self):
+        iso = b"\x1b$)C\x0e" + bytes(b & 0x7F for b in FORM) + b"\x0fA\n"
+        self.file("in", iso)
+        self.assertEqual(run(["-f", "ISO-2022-KR", "-t", "UTF-8", "--compose", "in"],
+                             cwd=self.path), (0, "\ub620A\n".encode(), ""))
+        status, out, err = run(["-f", "ISO-2022-KR", "-t", "EUC-KR", "--compose", "--check",
+                                "in"], cwd=self.path)
+        self.assertEqual((status, out), (1, b""))
+        self.assertIn("U+B620", err)
+
+    def test_help_names_it(self):
+        self.assertIn("--compose", run(["--help"])[1].decode())
+
+
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0]] + sys.argv[4:])

@@ -208,6 +208,7 @@ const suffix_case SUFFIX_CASES[] = {
     {"UCS-4BE//TRANSLIT,IG", false, 0, true, "an abbreviation is refused"},
     {"UCS-4BE//IGNOREX", false, 0, true, "an unknown suffix is refused"},
     {"UCS-4BE//TRANSLITERATE", false, 0, true, "an unknown suffix is refused"},
+    {"UCS-4BE//COMPOSE", false, 0, true, "//COMPOSE belongs to the source name"},
     {"UCS-4BE/", false, 0, true, "a single slash is refused"},
     {"UCS-4BE/IGNORE", false, 0, false, nullptr},
     {"//IGNORE", false, 0, true, "an empty name (the C library's locale encoding) is not a name"},

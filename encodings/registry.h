@@ -21,6 +21,8 @@ struct icv_registry_row {
     int detect;          // place among icvconv --detect's candidates, 0 none
     const char *marker;  // hex of bytes --detect needs in a file, "" none
     const char *extends; // the encoding it is a superset of, "" none
+    const char *language;  // the language of its text ("ko"), "" any
+    const char *signature; // hex byte-order marks, comma-separated, "" none
 };
 
 inline constexpr icv_registry_row ICV_REGISTRY[] = {

@@ -12,7 +12,7 @@ import sys
 
 src, modules, icvconv = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2]), sys.argv[3]
 COLUMNS = ["name", "folder", "unit", "longest", "codec", "family", "index", "aliases",
-           "detect", "marker", "extends"]
+           "detect", "marker", "extends", "language", "signature"]
 
 rows = []
 for line in (src / "encodings" / "registry.tsv").read_text().splitlines():

@@ -46,5 +46,5 @@ const language_model *find_language(const char *code) {
 int structural_weight(uint32_t c) {
     // C1 controls are what a misread single-byte text leaves; they are no
     // evidence either way.
-    return c < 0xA0 ? 0 : 12;
+    return c < 0xA0 ? 0 : 16;
 }

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -162,29 +163,66 @@ size_t ascii_run(const unsigned char *p, size_t n) {
 
 // Moves `at` past the ASCII bytes p[0..n), one character each.
 void pass_ascii(position &at, const unsigned char *p, size_t n) {
-    const unsigned char *end = p + n, *line = p;
-    for (const void *nl; (nl = memchr(line, '\n', (size_t)(end - line))) != nullptr;) {
-        ++at.line;
-        at.column = 1;
-        line = static_cast<const unsigned char *>(nl) + 1;
-    }
-    at.column += (unsigned long long)(end - line);
+    size_t lines = 0;
+    for (size_t i = 0; i < n; ++i)
+        lines += p[i] == '\n';
+    const void *last = lines ? memrchr(p, '\n', n) : nullptr;
+    at.line += lines;
+    at.column = last ? (unsigned long long)(p + n - static_cast<const unsigned char *>(last))
+                     : at.column + n;
     at.offset += n;
 }
 
+// Moves the candidate past `count` codes it read and weighs those beyond
+// ASCII.  Most codes are ASCII: they are compared whole, in the codes'
+// byte order, and need no decoding.
+void weigh(candidate &c, int (*weight)(uint32_t), const char *codes, size_t count) {
+    constexpr bool little = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+    constexpr uint32_t NEWLINE = little ? 0x0A000000u : 0x0000000Au;
+    constexpr uint32_t BEYOND_ASCII = little ? 0x80FFFFFFu : 0xFFFFFF80u;
+    constexpr size_t RUN = 16;
+    size_t lines = 0, last_line = SIZE_MAX; // the newline last met
+    long long evidence = 0;
+    for (size_t i = 0; i < count; i += RUN) {
+        size_t end = std::min(count, i + RUN);
+        uint32_t any = 0;
+        for (size_t k = i; k < end; ++k) {
+            uint32_t w;
+            memcpy(&w, codes + 4 * k, 4);
+            any |= w & BEYOND_ASCII;
+            lines += w == NEWLINE;
+        }
+        if (any)
+            for (size_t k = i; k < end; ++k)
+                if (uint32_t code = code_at(codes + 4 * k); code >= 0x80)
+                    evidence += weight(code);
+    }
+    if (lines)
+        for (size_t k = count; k-- > 0;) {
+            uint32_t w;
+            memcpy(&w, codes + 4 * k, 4);
+            if (w == NEWLINE) {
+                last_line = k;
+                break;
+            }
+        }
+    c.evidence += evidence;
+    c.at.line += lines;
+    c.at.column = last_line == SIZE_MAX ? c.at.column + count : count - last_line;
+}
+
 void read_block(candidate &c, const unsigned char *p, size_t n, std::vector<char> &out) {
-    c.pending.insert(c.pending.end(), p, p + n);
+    // A character cut by the last read is read whole with this block's start.
+    if (!c.pending.empty()) {
+        c.pending.insert(c.pending.end(), p, p + n);
+        p = c.pending.data();
+        n = c.pending.size();
+    }
     size_t done = 0;
     int (*weight)(uint32_t) = c.language ? c.language->weight : structural_weight;
-    while (done < c.pending.size()) {
-        conversion::result r =
-            c.cd->convert(c.pending.data() + done, c.pending.size() - done, out.data(), out.size());
-        for (size_t i = 0; i + 4 <= r.wrote; i += 4) {
-            uint32_t code = code_at(out.data() + i);
-            c.at.pass(code);
-            if (code >= 0x80)
-                c.evidence += weight(code);
-        }
+    while (done < n) {
+        conversion::result r = c.cd->convert(p + done, n - done, out.data(), out.size());
+        weigh(c, weight, out.data(), r.wrote / 4);
         c.at.offset += r.used;
         done += r.used;
         if (r.err == 0 || (r.err == E2BIG && (r.used || r.wrote)))
@@ -193,7 +231,8 @@ void read_block(candidate &c, const unsigned char *p, size_t n, std::vector<char
             c.failed = true;
         break;
     }
-    c.pending.erase(c.pending.begin(), c.pending.begin() + (ptrdiff_t)done);
+    std::vector<unsigned char> rest(p + done, p + n);
+    c.pending.swap(rest);
 }
 
 struct judgement {
@@ -254,8 +293,13 @@ bool settled(const std::vector<candidate> &cands, const judgement &j) {
         return false;
     if (j.best && j.best->signed_)
         return true;
+    auto alike = [&](const candidate &c) { // reads what the best reads, and as it does
+        return j.best && c.row && j.best->row &&
+               (strcmp(c.row->extends, j.best->name.c_str()) == 0 ||
+                strcmp(j.best->row->extends, c.name.c_str()) == 0);
+    };
     for (const candidate &c : cands) {
-        if (&c == j.best || !c.alive() || c.given_up)
+        if (&c == j.best || !c.alive() || c.given_up || alike(c))
             continue;
         if (!j.best || c.evidence > j.best->evidence - STOP)
             return false;
@@ -290,8 +334,17 @@ void look_for_markers(std::vector<candidate> &cands, std::string &tail, const un
         longest = std::max(longest, c.marker.size());
         std::string across = tail + std::string(reinterpret_cast<const char *>(p),
                                                 std::min(n, c.marker.size() - 1));
-        c.marked = across.find(c.marker) != std::string::npos ||
-                   memmem(p, n, c.marker.data(), c.marker.size()) != nullptr;
+        c.marked = across.find(c.marker) != std::string::npos;
+        // A marker starts with a byte rare in text: memchr finds it quicker
+        // than memmem the marker.
+        for (const unsigned char *q = p, *end = p + n; !c.marked && q < end; ++q) {
+            q = static_cast<const unsigned char *>(memchr(q, (unsigned char)c.marker[0],
+                                                          (size_t)(end - q)));
+            if (!q)
+                break;
+            c.marked = (size_t)(end - q) >= c.marker.size() &&
+                       memcmp(q, c.marker.data(), c.marker.size()) == 0;
+        }
     }
     if (longest == 0)
         return;

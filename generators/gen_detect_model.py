@@ -14,8 +14,10 @@ committed, so that the table is made again on machines without them:
 A character's weight is log2(P / B), P its share of the non-ASCII
 characters of Korean text and B = 1/8192, about the share of each where
 text of another encoding is read as a double-byte one; in half bits,
-clamped.  Seen characters count with 0.5 added; Hanja, rare in the
-catalogs and common in other Korean text, share 0.3 % of the text evenly.
+clamped.  Seen characters count with 0.5 added.  Hanja, rare in the
+catalogs and common in other Korean text, are taken to share 5 % of it
+evenly, against the 55 % that they make of misread text (most of
+KS X 1001's rows are Hanja).
 The catalogs left out of CATALOGS make the labelled set that
 scripts/detect_accuracy.py measures --detect with.
 """
@@ -34,7 +36,8 @@ CATALOGS = ["appstream", "apt", "bash", "coreutils", "dpkg", "findutils", "gette
 COUNTS = HERE / "data" / "korean_counts.txt"
 
 BACKGROUND_BITS = 13      # B = 2**-13
-HANJA_SHARE = 0.003
+HANJA_SHARE = 0.05
+HANJA_MISREAD = 0.55
 HANJA_COUNT = 4888        # the Hanja of KS X 1001
 SMOOTHING = 0.5
 LIMIT = 32                # half bits, either way
@@ -92,7 +95,7 @@ def generate() -> None:
     others = sorted(c for c, n in rest.items()
                     if n > 1 and c not in SYLLABLES and c not in JAMO)
     unseen = half_bits(SMOOTHING / total)
-    hanja_weight = half_bits(HANJA_SHARE / HANJA_COUNT)
+    hanja_weight = round(2 * math.log2(HANJA_SHARE / HANJA_MISREAD))
     out = sys.stdout
     out.write("""// Written by generators/gen_detect_model.py from generators/data/korean_counts.txt.
 #ifndef ICVCONV_DETECT_MODEL_H

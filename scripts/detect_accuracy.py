@@ -176,9 +176,10 @@ def score(files, answers, who, listing):
             print("  %s %s: %s%s, wanted %s" % (who, path.name, word, " (guess)" if guess else "",
                                              "/".join(sorted(rights))))
     total = right + wrong
-    print("%-9s right %d of %d (%.1f %%), %d of them guesses; wrong %d, of which %d named a "
-          "Korean or Unicode encoding for another" % (who, right, total, 100.0 * right / total,
-                                                     guessed_right, wrong, fooled))
+    print("%-9s right %d of %d (%.1f %%; %.1f %% without the guesses among them), wrong %d, "
+          "of which %d named a Korean or Unicode encoding for another"
+          % (who, right, total, 100.0 * right / total, 100.0 * (right - guessed_right) / total,
+             wrong, fooled))
     return per_class
 
 

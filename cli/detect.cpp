@@ -428,6 +428,11 @@ detection detect_input(int fd, const std::string &file, std::vector<unsigned cha
         for (candidate &c : cands)
             if (c.language && c.evidence <= -STOP)
                 c.given_up = true;
+        // A short read is the end: read_full reads all it can.
+        if ((size_t)n < BLOCK) {
+            d.whole = true;
+            break;
+        }
         if (settled(cands, judge(cands, false)))
             break;
     }

@@ -41,6 +41,7 @@ HANJA_MISREAD = 0.55
 HANJA_COUNT = 4888        # the Hanja of KS X 1001
 SMOOTHING = 0.5
 LIMIT = 32                # half bits, either way
+COMMON_FLOOR = -8
 SYLLABLES = range(0xAC00, 0xD7A4)
 JAMO = range(0x3131, 0x318F)
 
@@ -88,7 +89,10 @@ def generate() -> None:
     rest = {c: n for c, n in counts.items() if not is_hanja(c)}
     total = sum(rest.values()) / (1 - HANJA_SHARE)
     weight = lambda code: half_bits((rest.get(code, 0) + SMOOTHING) / total)
-    syllables = [weight(c) for c in SYLLABLES]
+    # KS X 1001 chose its 2,350 syllables as the common ones: one the
+    # catalogs lack is taken as rare, not as never written.
+    common = lambda code: len(chr(code).encode("euc_kr")) == 2
+    syllables = [max(weight(c), COMMON_FLOOR) if common(c) else weight(c) for c in SYLLABLES]
     jamo = [weight(c) for c in JAMO]
     # Other characters the catalogs hold more than once; the rest are as
     # rare as an unseen syllable.

@@ -109,10 +109,14 @@ def right_answers(label, codec, data):
         return {"ASCII"}
     if label not in KNOWN:
         return {"unknown"}
-    if label in ("EUC-KR", "CP949"):
+    # The modules read what EUC-KR reads alike in CP949, its superset (and
+    # CPython's composed eight-byte syllables as their four jamo in both).
+    if label == "EUC-KR":
+        return {"EUC-KR", "CP949"}
+    if label == "CP949":
         try:
-            if data.decode("euc_kr") == data.decode("cp949"):
-                return {"EUC-KR", "CP949"}
+            data.decode("euc_kr")
+            return {"EUC-KR", "CP949"}
         except UnicodeDecodeError:
             pass
     return {label}

@@ -220,5 +220,55 @@ class Languages(Tmp):
                     self.assertTrue(answer.startswith("unknown") or "(guess" in answer, answer)
 
 
+class Auto(Tmp):
+    """-f auto: each input detected, then converted from what it is in."""
+
+    def test_each_input_in_its_own_encoding(self):
+        euc = self.file("euc", KOREAN[0].encode("euc_kr"))
+        johab = KOREAN[2].encode("johab")
+        status, out, err = run(["-f", "auto", "-t", "UTF-8", euc, "-"], stdin=johab)
+        self.assertEqual((status, out.decode(), err), (0, KOREAN[0] + KOREAN[2], ""))
+        status, out, err = run(["--verbose", "-f", "AUTO", "-t", "UTF-8", euc])
+        self.assertEqual((status, err), (0, "icvconv: %s: EUC-KR\n%s:\n" % (euc, euc)))
+
+    def test_stream_read_past_detection(self):
+        # Detection stops early; what it read is converted with the rest.
+        data = (TEXT * 20000).encode("euc_kr")
+        status, out, err = run(["-f", "auto", "-t", "UTF-8"], stdin=data)
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(out, (TEXT * 20000).encode())
+        f = self.file("big", data)
+        self.assertEqual(run(["-f", "auto", "-t", "UTF-8", f]), (0, (TEXT * 20000).encode(), ""))
+
+    def test_not_sure_stops_before_writing(self):
+        euc = self.file("euc", KOREAN[0].encode("euc_kr"))
+        gb = self.file("gb", OTHERS["gb2312"][0].encode("gb2312"))
+        short = self.file("short", "예\n".encode("euc_kr"))
+        out = self.path / "out"
+        for bad, said in [(gb, "unknown (read as EUC-KR, the text is not Korean)"),
+                          (short, "EUC-KR (guess)")]:
+            with self.subTest(said):
+                status, written, err = run(["-f", "auto", "-t", "UTF-8", "-o", str(out), euc, bad])
+                self.assertEqual((status, written), (1, b""))
+                self.assertEqual(err, "icvconv: %s: the encoding is not sure, so nothing is "
+                                      "converted: %s; name it with -f\n" % (bad, said))
+                self.assertFalse(out.exists())
+
+    def test_check_and_in_place(self):
+        f = self.file("f", KOREAN[1].encode("johab") + b"\xff\n")
+        # Read whole: no candidate reads the bad byte.
+        status, _, err = run(["--check", "-f", "auto", "-t", "UTF-8", f])
+        self.assertEqual(status, 1)
+        self.assertIn("the encoding is not sure", err)
+        f = self.file("f", KOREAN[1].encode("johab"))
+        status, _, err = run(["--check", "-f", "auto", "-t", "EUC-KR", f])
+        self.assertEqual((status, err.splitlines()[-1]),
+                         (0, "icvconv: checked 1 file: 0 illegal sequences, 0 incomplete "
+                             "characters"))
+        status, _, err = run(["--in-place", "-f", "auto", "-t", "UTF-8", f])
+        self.assertEqual((status, err), (2, "icvconv: -f auto is not taken with --in-place: name "
+                                            "the encoding of the files\n"))
+
+
 if __name__ == "__main__":
     main()

@@ -120,17 +120,18 @@ class Detect(Tmp):
         # Each signature the registry gives, as the byte-order mark of the
         # Unicode form CPython writes it in, starts a file of that row.
         forms = ["utf-8", "utf-16-le", "utf-16-be", "utf-32-le", "utf-32-be"]
-        rows = [line.split("\t") for line in
-                (SOURCE / "encodings" / "registry.tsv").read_text().splitlines()
+        lines = (SOURCE / "encodings" / "registry.tsv").read_text().splitlines()
+        columns = next(l for l in lines if l.startswith("# name\t"))[2:].split("\t")
+        rows = [dict(zip(columns, line.split("\t"))) for line in lines
                 if line.strip() and not line.startswith("#")]
         tried = 0
         for row in rows:
-            for sig in ([] if row[12] == "-" else row[12].split(",")):
+            for sig in ([] if row["signature"] == "-" else row["signature"].split(",")):
                 codec = next(c for c in forms if "\ufeff".encode(c).hex() == sig)
-                with self.subTest(row[0], signature=sig):
+                with self.subTest(row["name"], signature=sig):
                     f = self.file("f", ("\ufeff" + TEXT).encode(codec))
-                    self.assertEqual(run(["--detect", f]), (0, ("%s: %s\n" % (f, row[0])).encode(),
-                                                            ""))
+                    self.assertEqual(run(["--detect", f]),
+                                     (0, ("%s: %s\n" % (f, row["name"])).encode(), ""))
                     tried += 1
         self.assertGreater(tried, 0)
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <new>
 #include <set>
@@ -132,7 +133,10 @@ void open_missing_standard_descriptors() {
 // --in-place: each file through its own -o FILE, one after the other.  A
 // file that fails is left as it was and the run goes on; the status is the
 // worst met: 1 for bad input, 2 for a file that cannot be read or written.
-int convert_in_place(const options &opt, converter &conv) {
+// `detecting` (-f auto): each file's encoding is detected first, and a file
+// whose answer is not sure is left as it was, status 1.
+int convert_in_place(const options &opt, bool detecting,
+                     const std::function<converter *(const std::string &from)> &converter_for) {
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);
     int status = EXIT_CLEAN;
@@ -161,6 +165,34 @@ int convert_in_place(const options &opt, converter &conv) {
             close(fd);
             continue;
         }
+        std::string from = opt.from;
+        if (detecting) {
+            detection d = detect_input(fd, name, nullptr);
+            if (d.kind != detection::unreadable && lseek(fd, 0, SEEK_SET) != 0) {
+                int err = errno;
+                fprintf(stderr, "icvconv: %s: %s\n", name.c_str(), strerror(err));
+                d.kind = detection::unreadable;
+            }
+            if (d.kind != detection::sure) {
+                if (d.kind != detection::unreadable)
+                    fprintf(stderr, "icvconv: %s: the encoding is not sure, so it is left as it "
+                                    "was: %s; name it with -f\n", name.c_str(),
+                            d.describe().c_str());
+                status = std::max<int>(status, d.kind == detection::unreadable ? EXIT_TROUBLE
+                                                                               : EXIT_BAD_INPUT);
+                close(fd);
+                continue;
+            }
+            from = d.name;
+            if (opt.verbose)
+                fprintf(stderr, "icvconv: %s: %s\n", name.c_str(), from.c_str());
+        }
+        converter *conv = converter_for(from);
+        if (!conv) {
+            close(fd);
+            status = EXIT_TROUBLE;
+            continue;
+        }
         if (opt.verbose) {
             fprintf(stderr, "%s:\n", name.c_str());
             fflush(stderr);
@@ -172,10 +204,10 @@ int convert_in_place(const options &opt, converter &conv) {
             status = EXIT_TROUBLE;
             continue;
         }
-        conv.set_sink(&sink);
-        file_result r = conv.convert(fd, name);
+        conv->set_sink(&sink);
+        file_result r = conv->convert(fd, name);
         close(fd);
-        conv.set_sink(nullptr);
+        conv->set_sink(nullptr);
         bool complete = r == file_result::clean || r == file_result::bad_input;
         bool finished = sink.finish(complete, error);
         // A replaced file is a new inode under the same name.
@@ -194,8 +226,6 @@ int convert_in_place(const options &opt, converter &conv) {
         if (r == file_result::stopped)
             fprintf(stderr, "icvconv: %s: left as it was\n", name.c_str());
     }
-    if (!opt.silent)
-        fputs(conv.summary().c_str(), stderr);
     return status;
 }
 
@@ -245,11 +275,6 @@ int run(int argc, char **argv) {
     if (opt.detect)
         return detect_files(opt.inputs, stdout);
     const bool detecting = is_auto(opt.from);
-    if (detecting && opt.in_place) {
-        fputs("icvconv: -f auto is not taken with --in-place: name the encoding of the files\n",
-              stderr);
-        return EXIT_TROUBLE;
-    }
     // --check writes a line per bad sequence: no system call for each.
     static char message_buffer[64 * 1024];
     if (opt.check)
@@ -278,8 +303,18 @@ int run(int argc, char **argv) {
     };
     if (!detecting && !converter_for(opt.from))
         return EXIT_TROUBLE;
-    if (opt.in_place)
-        return convert_in_place(opt, *convs.front());
+    auto summaries = [&convs] {
+        std::string all;
+        for (const auto &conv : convs)
+            all += conv->summary();
+        return all;
+    };
+    if (opt.in_place) {
+        int status = convert_in_place(opt, detecting, converter_for);
+        if (!opt.silent)
+            fputs(summaries().c_str(), stderr);
+        return status;
+    }
     // Every input must be readable before anything is written.
     std::vector<input> inputs;
     for (const std::string &name : opt.inputs) {
@@ -363,10 +398,9 @@ int run(int argc, char **argv) {
         if (in.fd != STDIN_FILENO)
             close(in.fd);
 
-    std::string summary;
+    std::string summary = summaries();
     uint64_t illegal = 0, incomplete = 0, nonid = 0;
     for (const auto &conv : convs) {
-        summary += conv->summary();
         illegal += conv->illegal_count();
         incomplete += conv->incomplete_count();
         nonid += conv->nonid_count();

@@ -255,7 +255,7 @@ class Auto(Tmp):
                                       "converted: %s; name it with -f\n" % (bad, said))
                 self.assertFalse(out.exists())
 
-    def test_check_and_in_place(self):
+    def test_check(self):
         f = self.file("f", KOREAN[1].encode("johab") + b"\xff\n")
         # Read whole: no candidate reads the bad byte.
         status, _, err = run(["--check", "-f", "auto", "-t", "UTF-8", f])
@@ -266,9 +266,21 @@ class Auto(Tmp):
         self.assertEqual((status, err.splitlines()[-1]),
                          (0, "icvconv: checked 1 file: 0 illegal sequences, 0 incomplete "
                              "characters"))
-        status, _, err = run(["--in-place", "-f", "auto", "-t", "UTF-8", f])
-        self.assertEqual((status, err), (2, "icvconv: -f auto is not taken with --in-place: name "
-                                            "the encoding of the files\n"))
+
+    def test_in_place(self):
+        # Each file from its own encoding; one not sure stays as it was and
+        # the run goes on, status 1.
+        euc = self.file("euc", KOREAN[0].encode("euc_kr"))
+        gb_data = OTHERS["gb2312"][0].encode("gb2312")
+        gb = self.file("gb", gb_data)
+        johab = self.file("johab", KOREAN[2].encode("johab"))
+        status, out, err = run(["--in-place", "-f", "auto", "-t", "UTF-8", euc, gb, johab])
+        self.assertEqual((status, out), (1, b""))
+        self.assertEqual(err, "icvconv: %s: the encoding is not sure, so it is left as it was: "
+                              "unknown (read as EUC-KR, the text is not Korean); name it with "
+                              "-f\n" % gb)
+        self.assertEqual([(self.path / n).read_bytes() for n in ("euc", "gb", "johab")],
+                         [KOREAN[0].encode(), gb_data, KOREAN[2].encode()])
 
 
 if __name__ == "__main__":

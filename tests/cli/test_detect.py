@@ -99,6 +99,14 @@ class Detect(Tmp):
                                                "%s:%d:1 (byte %d))\n" % (f, said, f, first,
                                                                           len(data)))
 
+    def test_marker_across_reads(self):
+        # ISO-2022-KR's designator cut by the 64 KiB reads, at each place.
+        korean = TEXT.encode("iso2022_kr")
+        for cut in range(1, 4):
+            with self.subTest(cut=cut):
+                f = self.file("f", b"x" * (65536 - cut) + korean)
+                self.assertEqual(run(["--detect", f]), (0, ("%s: ISO-2022-KR\n" % f).encode(), ""))
+
     def test_reading_stops_once_sure(self):
         # Clear Korean text: what follows is not read, a bad byte included.
         euc = TEXT.encode("euc_kr") * 5000

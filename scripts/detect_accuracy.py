@@ -50,6 +50,18 @@ UCHARDET = {"ASCII": "ASCII", "UTF-8": "UTF-8", "EUC-KR": "EUC-KR", "UHC": "CP94
             "UTF-16": "UTF-16", "UTF-32": "UTF-32"}
 
 
+def registry_names():
+    lines = (HERE.parent / "encodings" / "registry.tsv").read_text().splitlines()
+    return {line.split("\t")[0] for line in lines if line.strip() and not line.startswith("#")}
+
+
+# The forms with byte-order marks, where the registry has them.
+for name, codec in [("UTF-16", "utf-16"), ("UTF-32", "utf-32")]:
+    if name in registry_names():
+        CLASSES["ko"].append((name, codec))
+        CLASSES["ja"].append((name, codec))
+
+
 def texts(language):
     """The catalogs' strings in a language, as one list."""
     out = []

@@ -62,7 +62,7 @@ std::string unhex(const char *hex, size_t len) {
     return s;
 }
 
-// The row's signatures, longest first.
+// The row's signatures, as bytes.
 std::vector<std::string> signatures(const icv_registry_row &row) {
     std::vector<std::string> out;
     for (const char *p = row.signature; *p;) {

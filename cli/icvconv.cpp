@@ -6,9 +6,14 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <new>
 #include <set>
 #include <string>
@@ -109,6 +114,9 @@ void end_by_broken_pipe() {
 struct input {
     int fd;
     std::string name; // as messages show it
+    std::string from = {};                 // -f auto: its encoding, as detected
+    converter *conv = nullptr;             // the conversion that reads it
+    std::vector<unsigned char> kept = {};  // -f auto: what detection read of a stream
 };
 
 // A descriptor 0, 1 or 2 closed at the start would be the number of the
@@ -125,7 +133,10 @@ void open_missing_standard_descriptors() {
 // --in-place: each file through its own -o FILE, one after the other.  A
 // file that fails is left as it was and the run goes on; the status is the
 // worst met: 1 for bad input, 2 for a file that cannot be read or written.
-int convert_in_place(const options &opt, converter &conv) {
+// `detecting` (-f auto): each file's encoding is detected first, and a file
+// whose answer is not sure is left as it was, status 1.
+int convert_in_place(const options &opt, bool detecting,
+                     const std::function<converter *(const std::string &from)> &converter_for) {
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);
     int status = EXIT_CLEAN;
@@ -154,6 +165,34 @@ int convert_in_place(const options &opt, converter &conv) {
             close(fd);
             continue;
         }
+        std::string from = opt.from;
+        if (detecting) {
+            detection d = detect_input(fd, name, nullptr);
+            if (d.kind != detection::unreadable && lseek(fd, 0, SEEK_SET) != 0) {
+                int err = errno;
+                fprintf(stderr, "icvconv: %s: %s\n", name.c_str(), strerror(err));
+                d.kind = detection::unreadable;
+            }
+            if (d.kind != detection::sure) {
+                if (d.kind != detection::unreadable)
+                    fprintf(stderr, "icvconv: %s: the encoding is not sure, so it is left as it "
+                                    "was: %s; name it with -f\n", name.c_str(),
+                            d.describe().c_str());
+                status = std::max<int>(status, d.kind == detection::unreadable ? EXIT_TROUBLE
+                                                                               : EXIT_BAD_INPUT);
+                close(fd);
+                continue;
+            }
+            from = d.name;
+            if (opt.verbose)
+                fprintf(stderr, "icvconv: %s: %s\n", name.c_str(), from.c_str());
+        }
+        converter *conv = converter_for(from);
+        if (!conv) {
+            close(fd);
+            status = EXIT_TROUBLE;
+            continue;
+        }
         if (opt.verbose) {
             fprintf(stderr, "%s:\n", name.c_str());
             fflush(stderr);
@@ -165,10 +204,10 @@ int convert_in_place(const options &opt, converter &conv) {
             status = EXIT_TROUBLE;
             continue;
         }
-        conv.set_sink(&sink);
-        file_result r = conv.convert(fd, name);
+        conv->set_sink(&sink);
+        file_result r = conv->convert(fd, name);
         close(fd);
-        conv.set_sink(nullptr);
+        conv->set_sink(nullptr);
         bool complete = r == file_result::clean || r == file_result::bad_input;
         bool finished = sink.finish(complete, error);
         // A replaced file is a new inode under the same name.
@@ -187,10 +226,36 @@ int convert_in_place(const options &opt, converter &conv) {
         if (r == file_result::stopped)
             fprintf(stderr, "icvconv: %s: left as it was\n", name.c_str());
     }
-    if (!opt.silent)
-        fputs(conv.summary().c_str(), stderr);
     return status;
 }
+
+// -f auto: the encoding each input is in, read before anything is
+// written.  A regular file is read again from where it stood; other input
+// is kept as detection read it and converted from that copy.  An answer
+// that is not sure stops the run with the reason, status 1.
+int detect_sources(std::vector<input> &inputs) {
+    for (input &in : inputs) {
+        struct stat sb;
+        off_t at = fstat(in.fd, &sb) == 0 && S_ISREG(sb.st_mode) ? lseek(in.fd, 0, SEEK_CUR) : -1;
+        detection d = detect_input(in.fd, in.name, at < 0 ? &in.kept : nullptr);
+        if (d.kind == detection::unreadable)
+            return EXIT_TROUBLE;
+        if (at >= 0 && lseek(in.fd, at, SEEK_SET) != at) {
+            int err = errno;
+            fprintf(stderr, "icvconv: %s: %s\n", in.name.c_str(), strerror(err));
+            return EXIT_TROUBLE;
+        }
+        if (d.kind != detection::sure) {
+            fprintf(stderr, "icvconv: %s: the encoding is not sure, so nothing is converted: %s; "
+                            "name it with -f\n", in.name.c_str(), d.describe().c_str());
+            return EXIT_BAD_INPUT;
+        }
+        in.from = d.name;
+    }
+    return EXIT_CLEAN;
+}
+
+bool is_auto(const std::string &from) { return strcasecmp(from.c_str(), "auto") == 0; }
 
 int run(int argc, char **argv) {
     options opt;
@@ -209,20 +274,47 @@ int run(int argc, char **argv) {
         return list_conversions();
     if (opt.detect)
         return detect_files(opt.inputs, stdout);
+    const bool detecting = is_auto(opt.from);
     // --check writes a line per bad sequence: no system call for each.
     static char message_buffer[64 * 1024];
     if (opt.check)
         setvbuf(stderr, message_buffer, _IOFBF, sizeof message_buffer);
 
     output_sink sink;
-    converter conv(opt, opt.check ? nullptr : &sink);
+    // One converter for each source encoding, in the order first met.
+    std::deque<options> sources;
+    std::vector<std::unique_ptr<converter>> convs;
     std::string error;
-    if (!conv.open(error)) {
-        fprintf(stderr, "icvconv: %s\n", printable(error).c_str());
+    auto converter_for = [&](const std::string &from) -> converter * {
+        for (size_t i = 0; i < sources.size(); ++i)
+            if (sources[i].from == from)
+                return convs[i].get();
+        sources.push_back(opt);
+        sources.back().from = from;
+        auto conv = std::make_unique<converter>(sources.back(), opt.check ? nullptr : &sink);
+        if (!conv->open(error)) {
+            fprintf(stderr, "icvconv: %s\n", printable(error).c_str());
+            conv.reset();
+            sources.pop_back();
+            return nullptr;
+        }
+        convs.push_back(std::move(conv));
+        return convs.back().get();
+    };
+    if (!detecting && !converter_for(opt.from))
         return EXIT_TROUBLE;
+    auto summaries = [&convs] {
+        std::string all;
+        for (const auto &conv : convs)
+            all += conv->summary();
+        return all;
+    };
+    if (opt.in_place) {
+        int status = convert_in_place(opt, detecting, converter_for);
+        if (!opt.silent)
+            fputs(summaries().c_str(), stderr);
+        return status;
     }
-    if (opt.in_place)
-        return convert_in_place(opt, conv);
     // Every input must be readable before anything is written.
     std::vector<input> inputs;
     for (const std::string &name : opt.inputs) {
@@ -237,6 +329,19 @@ int run(int argc, char **argv) {
             return EXIT_TROUBLE;
         }
         inputs.push_back({fd, printable(name)});
+    }
+    if (detecting) {
+        if (int status = detect_sources(inputs); status != EXIT_CLEAN)
+            return status;
+        for (input &in : inputs) {
+            if (opt.verbose)
+                fprintf(stderr, "icvconv: %s: %s\n", in.name.c_str(), in.from.c_str());
+            if (!(in.conv = converter_for(in.from)))
+                return EXIT_TROUBLE;
+        }
+    } else {
+        for (input &in : inputs)
+            in.conv = convs.front().get();
     }
 
     // A closed pipe and a file-size limit come back as write errors, so the
@@ -258,12 +363,29 @@ int run(int argc, char **argv) {
     }
     int status = EXIT_CLEAN;
     bool complete = true; // every input converted to its end
-    for (const input &in : inputs) {
+    for (input &in : inputs) {
         if (opt.verbose) {
             fprintf(stderr, "%s:\n", in.name.c_str());
             fflush(stderr);
         }
-        file_result r = conv.convert(in.fd, in.name);
+        file_result r;
+        if (in.kept.empty()) {
+            r = in.conv->convert(in.fd, in.name);
+        } else {
+            // What detection read, then the rest of the stream.
+            size_t from = 0;
+            auto read_on = [&in, &from](unsigned char *buf, size_t n) -> ssize_t {
+                if (from < in.kept.size()) {
+                    size_t k = std::min(n, in.kept.size() - from);
+                    memcpy(buf, in.kept.data() + from, k);
+                    from += k;
+                    return (ssize_t)k;
+                }
+                return ::read(in.fd, buf, n);
+            };
+            r = in.conv->convert(read_on, in.name, 0, opt.progress == options::progress_on);
+            std::vector<unsigned char>().swap(in.kept);
+        }
         if (r == file_result::bad_input)
             status = EXIT_BAD_INPUT;
         if (r == file_result::stopped || r == file_result::trouble) {
@@ -276,22 +398,28 @@ int run(int argc, char **argv) {
         if (in.fd != STDIN_FILENO)
             close(in.fd);
 
+    std::string summary = summaries();
+    uint64_t illegal = 0, incomplete = 0, nonid = 0;
+    for (const auto &conv : convs) {
+        illegal += conv->illegal_count();
+        incomplete += conv->incomplete_count();
+        nonid += conv->nonid_count();
+    }
     if (opt.check) {
         std::string line = "icvconv: checked " + std::to_string(inputs.size()) +
                            (inputs.size() == 1 ? " file: " : " files: ") +
-                           std::to_string(conv.illegal_count()) +
-                           (conv.illegal_count() == 1 ? " illegal sequence, " : " illegal sequences, ") +
-                           std::to_string(conv.incomplete_count()) +
-                           (conv.incomplete_count() == 1 ? " incomplete character" : " incomplete characters");
-        if (conv.nonid_count() > 0)
-            line += ", " + std::to_string(conv.nonid_count()) +
-                    (conv.nonid_count() == 1 ? " character" : " characters") + " not in " +
-                    printable(conv.target_name());
-        fprintf(stderr, "%s\n%s", line.c_str(), conv.summary().c_str());
+                           std::to_string(illegal) +
+                           (illegal == 1 ? " illegal sequence, " : " illegal sequences, ") +
+                           std::to_string(incomplete) +
+                           (incomplete == 1 ? " incomplete character" : " incomplete characters");
+        if (nonid > 0)
+            line += ", " + std::to_string(nonid) + (nonid == 1 ? " character" : " characters") +
+                    " not in " + printable(convs.front()->target_name());
+        fprintf(stderr, "%s\n%s", line.c_str(), summary.c_str());
         return status;
     }
     if (!opt.silent)
-        fputs(conv.summary().c_str(), stderr);
+        fputs(summary.c_str(), stderr);
     // A run that stopped early leaves an existing output file as it was.
     if (!sink.finish(complete, error)) {
         if (sink.broken_pipe())

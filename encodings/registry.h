@@ -22,6 +22,8 @@ struct icv_registry_row {
     const char *marker;  // hex of bytes --detect needs in a file, "" none
     const char *extends; // the encoding it is a superset of, "" none
     const char *compose; // the composition table //COMPOSE reads it with, "" none
+    const char *language;  // the language of its text ("ko"), "" any
+    const char *signature; // hex byte-order marks, comma-separated, "" none
 };
 
 inline constexpr icv_registry_row ICV_REGISTRY[] = {

@@ -12,7 +12,7 @@ import sys
 
 src, modules, icvconv = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2]), sys.argv[3]
 COLUMNS = ["name", "folder", "unit", "longest", "codec", "family", "index", "aliases",
-           "detect", "marker", "extends", "compose"]
+           "detect", "marker", "extends", "compose", "language", "signature"]
 
 rows = []
 for line in (src / "encodings" / "registry.tsv").read_text().splitlines():
@@ -29,6 +29,13 @@ for row in rows:
         failures.append("%s: no folder encodings/%s" % (name, row["folder"]))
     if not (src / "tests" / "fixtures" / (name + ".py")).is_file():
         failures.append("%s: no fixture file" % name)
+    # --detect's columns: byte-order marks in hex, and a language it has a
+    # model of (cli/detect_evidence.cpp).
+    for sig in ([] if row["signature"] == "-" else row["signature"].split(",")):
+        if not sig or len(sig) % 2 or any(c not in "0123456789abcdef" for c in sig):
+            failures.append("%s: signature %r is not lower-case hex bytes" % (name, sig))
+    if row["language"] not in ("-", "ko"):
+        failures.append("%s: --detect has no model of the language %r" % (name, row["language"]))
     if row["extends"] not in ["-"] + names:
         failures.append("%s extends %s, which has no row" % (name, row["extends"]))
     lines = [l.split() for l in (modules / (name + ".aliases")).read_text().splitlines()

@@ -27,8 +27,11 @@ _icvconv() {
     COMPREPLY=()
     case $prev in
     -f | --from-code | -t | --to-code)
-        local IFS=$'\n'
-        COMPREPLY=($(compgen -P "$prefix" -W "$(_icvconv_encodings "$program")" -- "$cur"))
+        local IFS=$'\n' names
+        names=$(_icvconv_encodings "$program")
+        # The source may be detected.
+        [[ $prev == -f || $prev == --from-code ]] && names+=$'\nauto'
+        COMPREPLY=($(compgen -P "$prefix" -W "$names" -- "$cur"))
         return
         ;;
     --illegal)

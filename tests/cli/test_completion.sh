@@ -35,6 +35,9 @@ check EUC-KR --from-code = E
 check --from-code=EUC-KR --from-code=EU
 check --illegal=hex --illegal=h
 check ISO-2022-KR -f EUC-KR -t IS
+check auto -f au
+check --from-code=auto --from-code=a
+check '!auto' -t au
 check --in-place --in
 check --detect --det
 check drop --illegal = d

@@ -1,0 +1,161 @@
+#ifndef UCS4BE_UTF8_BULK_H
+#define UCS4BE_UTF8_BULK_H
+
+// The bulk step of UCS-4BE -> UTF-8: sixteen units a block, packed to bytes
+// where all are ASCII, else each written by arithmetic (utf8_form) with one
+// whole-word store inside a saved window of the output (output_window.h);
+// with AVX-512 (VBMI2) the forms of a block are made in one vector and
+// compressed to their bytes.  It stops before anything that needs a full
+// turn of the engine's loop: a byte-order mark (dropped), a unit the reader
+// refuses (a surrogate, U+FFFE, U+FFFF, above 0x7FFFFFFF), a code UTF-8
+// cannot carry (above U+10FFFF), a NUL in a one-shot conversion, too little
+// room.
+
+#include "conversion_loop.h"
+#include "output_window.h"
+#include "ucs_common.h"
+#include "utf8_blocks.h"
+#include "word_access.h"
+
+#if defined(__SSE2__)
+#include "ascii_ucs4be.h"
+#endif
+
+// Whether a turn would write `u` as it stands.
+inline bool ucs4_plain_for_utf8(uint32_t u, bool nul_stops) {
+    bool refused = u > 0x10FFFF || (u >> 11) == 0x1B || u == 0xFEFF || (u | 1) == 0xFFFF ||
+                   (u == 0 && nul_stops);
+    return !refused;
+}
+
+#if defined(__AVX512VBMI2__)
+// Sixteen units written as UTF-8 at `out`, when every one is plain; the
+// bytes written, or 0 (nothing written).
+inline size_t ucs4be_block_to_utf8(unsigned char *out, const unsigned char *in, bool nul_stops) {
+    const __m512i swap = _mm512_set4_epi32(0x0C0D0E0F, 0x08090A0B, 0x04050607, 0x00010203);
+    __m512i u = _mm512_shuffle_epi8(_mm512_loadu_si512(in), swap);
+    __mmask16 bad = _mm512_cmpgt_epu32_mask(u, _mm512_set1_epi32(0x10FFFF));
+    bad |= _mm512_cmpeq_epi32_mask(_mm512_srli_epi32(u, 11), _mm512_set1_epi32(0x1B));
+    bad |= _mm512_cmpeq_epi32_mask(u, _mm512_set1_epi32(0xFEFF));
+    bad |= _mm512_cmpeq_epi32_mask(_mm512_or_si512(u, _mm512_set1_epi32(1)),
+                                   _mm512_set1_epi32(0xFFFF));
+    if (nul_stops)
+        bad |= _mm512_testn_epi32_mask(u, u);
+    if (bad)
+        return 0;
+    const __m512i m3f = _mm512_set1_epi32(0x3F);
+    __mmask16 two = _mm512_cmpge_epu32_mask(u, _mm512_set1_epi32(0x80));
+    __mmask16 three = _mm512_cmpge_epu32_mask(u, _mm512_set1_epi32(0x800));
+    __mmask16 four = _mm512_cmpge_epu32_mask(u, _mm512_set1_epi32(0x10000));
+    // The four-byte form, first byte low, then shifted down to the length.
+    __m512i f = _mm512_srli_epi32(u, 18);
+    f = _mm512_or_si512(f, _mm512_slli_epi32(_mm512_and_si512(_mm512_srli_epi32(u, 12), m3f), 8));
+    f = _mm512_or_si512(f, _mm512_slli_epi32(_mm512_and_si512(_mm512_srli_epi32(u, 6), m3f), 16));
+    f = _mm512_or_si512(f, _mm512_slli_epi32(_mm512_and_si512(u, m3f), 24));
+    f = _mm512_or_si512(f, _mm512_set1_epi32((int)0x80808080u));
+    __m512i n = _mm512_set1_epi32(1);
+    n = _mm512_mask_add_epi32(n, two, n, _mm512_set1_epi32(1));
+    n = _mm512_mask_add_epi32(n, three, n, _mm512_set1_epi32(1));
+    n = _mm512_mask_add_epi32(n, four, n, _mm512_set1_epi32(1));
+    f = _mm512_srlv_epi32(f, _mm512_sub_epi32(_mm512_set1_epi32(32), _mm512_slli_epi32(n, 3)));
+    __m512i lead = _mm512_maskz_mov_epi32(two, _mm512_set1_epi32(0x40));
+    lead = _mm512_mask_mov_epi32(lead, three, _mm512_set1_epi32(0x60));
+    lead = _mm512_mask_mov_epi32(lead, four, _mm512_set1_epi32(0x70));
+    f = _mm512_mask_mov_epi32(u, two, _mm512_or_si512(f, lead));
+    // Byte j of a unit is kept when j < n.
+    const __m512i byte_of_unit = _mm512_set1_epi32(0x03020100);
+    __mmask64 keep = _mm512_cmplt_epu8_mask(byte_of_unit,
+                                            _mm512_mullo_epi32(n, _mm512_set1_epi32(0x01010101)));
+    size_t len = (size_t)__builtin_popcountll(keep);
+    _mm512_mask_storeu_epi8(out, len == 64 ? ~0ULL : (1ULL << len) - 1,
+                            _mm512_maskz_compress_epi8(keep, f));
+    return len;
+}
+#endif
+
+// The units alone, in the byte order of UCS-4BE.
+inline void ucs4be_to_utf8_span(cursor &c, bool nul_stops) {
+    const unsigned char *in = c.in;
+    const unsigned char *const end = c.in + c.in_left;
+    unsigned char *out = c.out;
+    size_t room = c.out_left;
+    constexpr size_t UNITS = 16, WINDOW = 4 * UNITS + output_window<4>::OVERRUN;
+
+    while ((size_t)(end - in) >= 4 * UNITS && room >= WINDOW) {
+#if defined(__SSE2__)
+        __m128i bytes;
+        if (pack_ascii16_ucs4be(in, &bytes) && !(nul_stops && has_nul16(bytes))) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), bytes);
+            in += 4 * UNITS;
+            out += UNITS;
+            room -= UNITS;
+            continue;
+        }
+#endif
+#if defined(__AVX512VBMI2__)
+        if (size_t len = ucs4be_block_to_utf8(out, in, nul_stops)) {
+            in += 4 * UNITS;
+            out += len;
+            room -= len;
+            continue;
+        }
+        break; // a unit of the block needs a turn: the tail finds it
+#else
+        output_window<WINDOW> window;
+        window.save(out);
+        unsigned char *o = out;
+        size_t k = 0;
+        for (; k < UNITS; ++k) {
+            uint32_t u = load_be32(in + 4 * k);
+            if (!ucs4_plain_for_utf8(u, nul_stops))
+                break;
+            unsigned n;
+            store_le32(o, utf8_form(u, &n));
+            o += n;
+        }
+        window.restore(o);
+        in += 4 * k;
+        room -= (size_t)(o - out);
+        out = o;
+        if (k != UNITS)
+            goto done;
+#endif
+    }
+    // The tail, one unit at a time, each written exactly.
+    while (end - in >= 4) {
+        uint32_t u = load_be32(in);
+        if (!ucs4_plain_for_utf8(u, nul_stops))
+            break;
+        unsigned n;
+        uint32_t f = utf8_form(u, &n);
+        if (room < n)
+            break;
+        for (unsigned k = 0; k < n; ++k)
+            out[k] = (unsigned char)(f >> 8 * k);
+        in += 4;
+        out += n;
+        room -= n;
+    }
+#if !defined(__AVX512VBMI2__)
+done:
+#endif
+    c.in_left -= (size_t)(in - c.in);
+    c.in = in;
+    c.out = out;
+    c.out_left = room;
+}
+
+inline void ucs4be_to_utf8_bulk(generic_state *st, cursor &c) {
+    if (c.in_left < 4)
+        return;
+    // The turn's reader settles the source's byte order on every read;
+    // the next turn would read what this step stops at.
+    if (ucs_unsettled(st->from_enc_udata))
+        set_endianness(static_cast<uint32_t *>(st->from_enc_udata), c.in);
+    unsigned char *start = c.out;
+    ucs4be_to_utf8_span(c, st->via_iconvstr != 0);
+    if (c.out != start)
+        st->saved_bytes_len = 0;
+}
+
+#endif

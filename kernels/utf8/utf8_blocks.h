@@ -97,7 +97,7 @@ inline unsigned utf8_lead_len(unsigned b) {
     return 1 + (b >= 0xC0) + (b >= 0xE0) + (b >= 0xF0);
 }
 
-#if defined(__AVX512BW__)
+#if defined(__AVX512BW__) && defined(__AVX512CD__)
 #define UTF8_BLOCKS_512 1
 constexpr unsigned UTF8_BLOCK = 64;
 

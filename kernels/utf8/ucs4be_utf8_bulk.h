@@ -71,6 +71,99 @@ inline size_t ucs4be_block_to_utf8(unsigned char *out, const unsigned char *in, 
                             _mm512_maskz_compress_epi8(keep, f));
     return len;
 }
+#elif defined(__AVX2__)
+// For the lengths less one of four units (bit 0 of each in the low four
+// bits of the key, bit 1 in the high four), the bytes of their forms in a
+// 16-byte lane of forms (first byte low), in order, and how many.
+struct utf8_form_shuffles {
+    alignas(16) unsigned char bytes[256][16];
+    unsigned char len[256];
+    constexpr utf8_form_shuffles() : bytes{}, len{} {
+        for (unsigned key = 0; key < 256; ++key) {
+            unsigned k = 0;
+            for (unsigned j = 0; j < 4; ++j) {
+                unsigned n = 1 + (key >> j & 1) + 2 * (key >> (4 + j) & 1);
+                for (unsigned b = 0; b < n; ++b)
+                    bytes[key][k++] = (unsigned char)(4 * j + b);
+            }
+            len[key] = (unsigned char)k;
+            while (k < 16)
+                bytes[key][k++] = 0x80;
+        }
+    }
+};
+inline constexpr utf8_form_shuffles UTF8_FORM_SHUFFLES{};
+
+// Eight units as their forms (first byte low) and their lengths less one.
+inline __m256i ucs4_utf8_forms(__m256i u, __m256i *len1) {
+    const __m256i m3f = _mm256_set1_epi32(0x3F);
+    __m256i two = _mm256_cmpgt_epi32(u, _mm256_set1_epi32(0x7F));
+    __m256i three = _mm256_cmpgt_epi32(u, _mm256_set1_epi32(0x7FF));
+    __m256i four = _mm256_cmpgt_epi32(u, _mm256_set1_epi32(0xFFFF));
+    *len1 = _mm256_sub_epi32(_mm256_setzero_si256(),
+                             _mm256_add_epi32(two, _mm256_add_epi32(three, four)));
+    __m256i f = _mm256_or_si256(
+        _mm256_or_si256(_mm256_srli_epi32(u, 18),
+                        _mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(u, 12), m3f), 8)),
+        _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(_mm256_srli_epi32(u, 6), m3f), 16),
+                        _mm256_slli_epi32(u, 24)));
+    f = _mm256_or_si256(_mm256_and_si256(f, _mm256_set1_epi32((int)0xBFFFFFFF)),
+                        _mm256_set1_epi32((int)0x80808080u));
+    f = _mm256_srlv_epi32(f, _mm256_sub_epi32(_mm256_set1_epi32(24), _mm256_slli_epi32(*len1, 3)));
+    f = _mm256_or_si256(f, _mm256_permutevar8x32_epi32(_mm256_setr_epi32(0, 0x40, 0x60, 0x70, 0, 0,
+                                                                         0, 0),
+                                                       *len1));
+    return _mm256_blendv_epi8(u, f, two);
+}
+
+// Sixteen units written as UTF-8 at `out` (which has room for 80 bytes),
+// when every one is plain; the bytes written, or 0 (nothing written).
+inline size_t ucs4be_block_to_utf8(unsigned char *out, const unsigned char *in, bool nul_stops) {
+    const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3,
+                                          2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+    __m256i u[2], bad = _mm256_setzero_si256();
+    for (int h = 0; h < 2; ++h) {
+        u[h] = _mm256_shuffle_epi8(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + 32 * h)), swap);
+        // Signed: above U+10FFFF or from 0x80000000.
+        bad = _mm256_or_si256(bad, _mm256_cmpgt_epi32(u[h], _mm256_set1_epi32(0x10FFFF)));
+        bad = _mm256_or_si256(bad, _mm256_cmpgt_epi32(_mm256_setzero_si256(), u[h]));
+        bad = _mm256_or_si256(bad, _mm256_cmpeq_epi32(_mm256_srli_epi32(u[h], 11),
+                                                      _mm256_set1_epi32(0x1B)));
+        bad = _mm256_or_si256(bad, _mm256_cmpeq_epi32(u[h], _mm256_set1_epi32(0xFEFF)));
+        bad = _mm256_or_si256(bad, _mm256_cmpeq_epi32(_mm256_or_si256(u[h], _mm256_set1_epi32(1)),
+                                                      _mm256_set1_epi32(0xFFFF)));
+        if (nul_stops)
+            bad = _mm256_or_si256(bad, _mm256_cmpeq_epi32(u[h], _mm256_setzero_si256()));
+    }
+    if (!_mm256_testz_si256(bad, bad))
+        return 0;
+    __m128i lanes[4];
+    unsigned len[4];
+    for (int h = 0; h < 2; ++h) {
+        __m256i len1;
+        __m256i f = ucs4_utf8_forms(u[h], &len1);
+        unsigned bit0 = (unsigned)_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_slli_epi32(len1, 31)));
+        unsigned bit1 = (unsigned)_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_slli_epi32(len1, 30)));
+        for (int l = 0; l < 2; ++l) {
+            unsigned key = (bit0 >> 4 * l & 0xF) | (bit1 >> 4 * l & 0xF) << 4;
+            __m128i half = l ? _mm256_extracti128_si256(f, 1) : _mm256_castsi256_si128(f);
+            lanes[2 * h + l] = _mm_shuffle_epi8(
+                half, _mm_load_si128(reinterpret_cast<const __m128i *>(UTF8_FORM_SHUFFLES.bytes[key])));
+            len[2 * h + l] = UTF8_FORM_SHUFFLES.len[key];
+        }
+    }
+    // Each lane stored whole: what runs past the last is put back.
+    size_t total = len[0] + len[1] + len[2] + len[3];
+    __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i *>(out + total));
+    unsigned char *o = out;
+    for (int k = 0; k < 4; ++k) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(o), lanes[k]);
+        o += len[k];
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + total), after);
+    return total;
+}
 #endif
 
 // The units alone, in the byte order of UCS-4BE.
@@ -79,7 +172,8 @@ inline void ucs4be_to_utf8_span(cursor &c, bool nul_stops) {
     const unsigned char *const end = c.in + c.in_left;
     unsigned char *out = c.out;
     size_t room = c.out_left;
-    constexpr size_t UNITS = 16, WINDOW = 4 * UNITS + output_window<4>::OVERRUN;
+    // Room for a block, and for the 16 bytes the vector kernels put back.
+    constexpr size_t UNITS = 16, WINDOW = 4 * UNITS + 16;
 
     while ((size_t)(end - in) >= 4 * UNITS && room >= WINDOW) {
 #if defined(__SSE2__)
@@ -92,7 +186,7 @@ inline void ucs4be_to_utf8_span(cursor &c, bool nul_stops) {
             continue;
         }
 #endif
-#if defined(__AVX512VBMI2__)
+#if defined(__AVX512VBMI2__) || defined(__AVX2__)
         if (size_t len = ucs4be_block_to_utf8(out, in, nul_stops)) {
             in += 4 * UNITS;
             out += len;
@@ -136,7 +230,7 @@ inline void ucs4be_to_utf8_span(cursor &c, bool nul_stops) {
         out += n;
         room -= n;
     }
-#if !defined(__AVX512VBMI2__)
+#if !defined(__AVX512VBMI2__) && !defined(__AVX2__)
 done:
 #endif
     c.in_left -= (size_t)(in - c.in);

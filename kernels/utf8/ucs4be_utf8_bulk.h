@@ -3,7 +3,7 @@
 
 // The bulk step of UCS-4BE -> UTF-8: sixteen units a block, packed to bytes
 // where all are ASCII, else each written by arithmetic (utf8_form) with one
-// whole-word store inside a saved window of the output (output_window.h);
+// whole-word store, the bytes after the last put back;
 // with AVX-512 (VBMI2) the forms of a block are made in one vector and
 // compressed to their bytes.  It stops before anything that needs a full
 // turn of the engine's loop: a byte-order mark (dropped), a unit the reader
@@ -11,8 +11,9 @@
 // cannot carry (above U+10FFFF), a NUL in a one-shot conversion, too little
 // room.
 
+#include <string.h>
+
 #include "conversion_loop.h"
-#include "output_window.h"
 #include "ucs_common.h"
 #include "utf8_blocks.h"
 #include "word_access.h"
@@ -195,22 +196,30 @@ inline void ucs4be_to_utf8_span(cursor &c, bool nul_stops) {
         }
         break; // a unit of the block needs a turn: the tail finds it
 #else
-        output_window<WINDOW> window;
-        window.save(out);
-        unsigned char *o = out;
-        size_t k = 0;
+        // Every form first, then the four bytes after the last put back
+        // around word stores: loading them after the stores would wait for
+        // those stores.
+        uint32_t forms[UNITS];
+        unsigned lens[UNITS];
+        size_t k = 0, total = 0;
         for (; k < UNITS; ++k) {
             uint32_t u = load_be32(in + 4 * k);
             if (!ucs4_plain_for_utf8(u, nul_stops))
                 break;
-            unsigned n;
-            store_le32(o, utf8_form(u, &n));
-            o += n;
+            forms[k] = utf8_form(u, &lens[k]);
+            total += lens[k];
         }
-        window.restore(o);
+        unsigned char after[4];
+        memcpy(after, out + total, 4);
+        unsigned char *o = out;
+        for (size_t j = 0; j < k; ++j) {
+            store_le32(o, forms[j]);
+            o += lens[j];
+        }
+        memcpy(out + total, after, 4);
         in += 4 * k;
-        room -= (size_t)(o - out);
-        out = o;
+        room -= total;
+        out += total;
         if (k != UNITS)
             goto done;
 #endif

@@ -32,11 +32,23 @@
 
 // What one block of UTF-8 holds.
 struct utf8_block {
-    uint64_t starts; // bit i: in[i] is no continuation byte
+    uint64_t starts; // bit i: in[i] begins a character the block holds whole
     bool ascii;      // every byte below 0x80
     bool broken;     // a rule broken (or a NUL, when a NUL stops the step)
     unsigned whole;  // bytes up to the end of its last character within the block
 };
+
+// A lead in the last three bytes of a checked block whose character runs
+// past it: the block then ends before it, and its bit leaves `starts`.  In
+// arithmetic: blocks of prose are cut about half the time, and no branch
+// would predict that.
+inline void utf8_cut_at_end(utf8_block *b, const unsigned char *in, unsigned size) {
+    const unsigned char *e = in + size;
+    unsigned cut = ((e[-1] + 0x40u) | (e[-2] + 0x20u) | (e[-3] + 0x10u)) >> 8;
+    unsigned last = 63 - (unsigned)__builtin_clzll(b->starts | 1); // none in a broken block
+    b->whole = size - cut * (size - last);
+    b->starts ^= (uint64_t)cut << last;
+}
 
 // The length of the well-formed character at `p`, or 0 (ill-formed, cut by
 // the end of the input, or a NUL where `nul_stops`).
@@ -75,7 +87,9 @@ inline size_t utf8_whole_char(const unsigned char *p, size_t left, bool nul_stop
 inline uint32_t utf8_decode_word(uint32_t w, unsigned n) {
     static constexpr uint32_t KEEP[5] = {0, 0x7F000000, 0x1F3F0000, 0x0F3F3F00, 0x073F3F3F};
     uint32_t x = w & KEEP[n];
-    uint32_t c = (x >> 6 & 0x1FC0000) | (x >> 4 & 0x3F000) | (x >> 2 & 0xFC0) | (x & 0x3F);
+    // Bytes paired into 12 bits (13 for the first), then the pairs joined.
+    uint32_t y = (x & 0x00FF00FF) | (x >> 2 & 0x3FC03FC0);
+    uint32_t c = (y & 0xFFF) | (y >> 4 & 0x1FFF000);
     return c >> (24 - 6 * n);
 }
 
@@ -88,7 +102,10 @@ inline uint32_t utf8_form(uint32_t c, unsigned *len) {
                  0x80808080u;
     f = (f >> (32 - 8 * n)) | LEAD[n];
     *len = n;
-    return n == 1 ? c : f;
+    // A mask, not a choice the compiler would make a branch of (ASCII and
+    // other characters alternate in prose).
+    uint32_t ascii = (uint32_t)0 - (n == 1);
+    return (c & ascii) | (f & ~ascii);
 }
 
 // Bytes of the character a first byte begins (1 for a continuation byte,
@@ -138,8 +155,7 @@ inline utf8_block utf8_check_block(const unsigned char *in, bool nul_stops) {
            _mm512_cmpgt_epu8_mask(v, _mm512_set1_epi8((char)0x8F));
     b.broken = bad != 0;
     // A lead in the last three bytes whose character runs past the block.
-    bool cut = in[63] >= 0xC0 || in[62] >= 0xE0 || in[61] >= 0xF0;
-    b.whole = cut ? 63 - (unsigned)__builtin_clzll(b.starts) : UTF8_BLOCK;
+    utf8_cut_at_end(&b, in, UTF8_BLOCK);
     return b;
 }
 
@@ -189,8 +205,7 @@ inline utf8_block utf8_check_block(const unsigned char *in, bool nul_stops) {
     bad = _mm256_or_si256(bad, after(0xF0, 0x90, 0));
     bad = _mm256_or_si256(bad, after(0xF4, 0, 0x8F));
     b.broken = !_mm256_testz_si256(bad, bad);
-    bool cut = in[31] >= 0xC0 || in[30] >= 0xE0 || in[29] >= 0xF0;
-    b.whole = cut ? 63 - (unsigned)__builtin_clzll(b.starts) : UTF8_BLOCK;
+    utf8_cut_at_end(&b, in, UTF8_BLOCK);
     return b;
 }
 
@@ -248,10 +263,10 @@ inline utf8_block utf8_check_block(const unsigned char *in, bool nul_stops) {
     bad = _mm_or_si128(bad, utf8_half_broken(v0, zero, cont0));
     bad = _mm_or_si128(bad, utf8_half_broken(v1, v0, cont1));
     b.broken = _mm_movemask_epi8(bad) != 0;
-    bool cut = in[31] >= 0xC0 || in[30] >= 0xE0 || in[29] >= 0xF0;
-    b.whole = cut ? 63 - (unsigned)__builtin_clzll(b.starts) : UTF8_BLOCK;
+    utf8_cut_at_end(&b, in, UTF8_BLOCK);
     return b;
 }
 #endif
+
 
 #endif

@@ -144,11 +144,22 @@ inline size_t utf8_decode_block(unsigned char *out, const unsigned char *in, uin
 constexpr unsigned UTF8_READ = UTF8_BLOCK + 3;
 
 inline size_t utf8_decode_block(unsigned char *out, const unsigned char *in, uint64_t starts) {
+    // The bits to keep and the shift, by the first byte's high four bits.
+    static constexpr uint32_t KEEP[16] = {0x7F000000, 0x7F000000, 0x7F000000, 0x7F000000,
+                                          0x7F000000, 0x7F000000, 0x7F000000, 0x7F000000,
+                                          0,          0,          0,          0,
+                                          0x1F3F0000, 0x1F3F0000, 0x0F3F3F00, 0x073F3F3F};
+    static constexpr unsigned char SHIFT[16] = {18, 18, 18, 18, 18, 18, 18, 18,
+                                                0,  0,  0,  0,  12, 12, 6,  0};
     unsigned char *o = out;
     while (starts != 0) {
         unsigned p = (unsigned)__builtin_ctzll(starts);
         starts &= starts - 1;
-        store_ucs4be(o, utf8_decode_word(load_be32(in + p), utf8_lead_len(in[p])));
+        uint32_t w = load_be32(in + p);
+        uint32_t x = w & KEEP[w >> 28];
+        uint32_t y = (x & 0x00FF00FF) | (x >> 2 & 0x3FC03FC0);
+        uint32_t c = (y & 0xFFF) | (y >> 4 & 0x1FFF000);
+        store_ucs4be(o, c >> SHIFT[w >> 28]);
         o += 4;
     }
     return (size_t)(o - out) / 4;
@@ -173,10 +184,7 @@ inline void utf8_to_ucs4be_span(cursor &c, bool nul_stops) {
             room -= 4 * UTF8_BLOCK;
             continue;
         }
-        uint64_t starts = b.starts;
-        if (b.whole < 64)
-            starts &= (1ULL << b.whole) - 1;
-        size_t written = 4 * utf8_decode_block(out, in, starts);
+        size_t written = 4 * utf8_decode_block(out, in, b.starts);
         in += b.whole;
         out += written;
         room -= written;

@@ -2,14 +2,14 @@
 #define UCS4BE_UTF8_BULK_H
 
 // The bulk step of UCS-4BE -> UTF-8: sixteen units a block, packed to bytes
-// where all are ASCII, else each written by arithmetic (utf8_form) with one
-// whole-word store, the bytes after the last put back;
-// with AVX-512 (VBMI2) the forms of a block are made in one vector and
-// compressed to their bytes.  It stops before anything that needs a full
-// turn of the engine's loop: a byte-order mark (dropped), a unit the reader
-// refuses (a surrogate, U+FFFE, U+FFFF, above 0x7FFFFFFF), a code UTF-8
-// cannot carry (above U+10FFFF), a NUL in a one-shot conversion, too little
-// room.
+// where all are ASCII, else checked and turned into their UTF-8 forms in
+// vectors, then compressed to their bytes (AVX-512 VBMI2), shuffled
+// together four by four (AVX2), or stored a word each (SSE2), the bytes
+// after the last put back.  The tail goes a unit at a time.  It stops
+// before anything that needs a full turn of the engine's loop: a byte-order
+// mark (dropped), a unit the reader refuses (a surrogate, U+FFFE, U+FFFF,
+// above 0x7FFFFFFF), a code UTF-8 cannot carry (above U+10FFFF), a NUL in a
+// one-shot conversion, too little room.
 
 #include <string.h>
 
@@ -165,6 +165,73 @@ inline size_t ucs4be_block_to_utf8(unsigned char *out, const unsigned char *in, 
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out + total), after);
     return total;
 }
+#elif defined(__SSE2__)
+// Four units read in UCS-4BE's byte order (SSE2 has no byte shuffle).
+inline __m128i ucs4be_swap4(__m128i v) {
+    v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
+    return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+}
+
+// Sixteen units written as UTF-8 at `out` (which has room for 80 bytes),
+// when every one is plain; the bytes written, or 0 (nothing written).  The
+// forms are made in vectors, then stored a word each, the bytes after the
+// last put back.
+inline size_t ucs4be_block_to_utf8(unsigned char *out, const unsigned char *in, bool nul_stops) {
+    alignas(16) uint32_t forms[16], lens[16];
+    __m128i u[4], bad = _mm_setzero_si128(), sum = _mm_setzero_si128();
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi32(1);
+    for (int k = 0; k < 4; ++k) {
+        u[k] = ucs4be_swap4(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 16 * k)));
+        // Signed: above U+10FFFF or from 0x80000000.
+        bad = _mm_or_si128(bad, _mm_cmpgt_epi32(u[k], _mm_set1_epi32(0x10FFFF)));
+        bad = _mm_or_si128(bad, _mm_cmplt_epi32(u[k], zero));
+        bad = _mm_or_si128(bad, _mm_cmpeq_epi32(_mm_srli_epi32(u[k], 11), _mm_set1_epi32(0x1B)));
+        bad = _mm_or_si128(bad, _mm_cmpeq_epi32(u[k], _mm_set1_epi32(0xFEFF)));
+        bad = _mm_or_si128(bad, _mm_cmpeq_epi32(_mm_or_si128(u[k], one), _mm_set1_epi32(0xFFFF)));
+        if (nul_stops)
+            bad = _mm_or_si128(bad, _mm_cmpeq_epi32(u[k], zero));
+    }
+    if (_mm_movemask_epi8(bad) != 0)
+        return 0;
+    const __m128i m3f = _mm_set1_epi32(0x3F);
+    for (int k = 0; k < 4; ++k) {
+        __m128i v = u[k];
+        __m128i two = _mm_cmpgt_epi32(v, _mm_set1_epi32(0x7F));
+        __m128i three = _mm_cmpgt_epi32(v, _mm_set1_epi32(0x7FF));
+        __m128i four = _mm_cmpgt_epi32(v, _mm_set1_epi32(0xFFFF));
+        __m128i f = _mm_or_si128(
+            _mm_or_si128(_mm_srli_epi32(v, 18),
+                         _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(v, 12), m3f), 8)),
+            _mm_or_si128(_mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(v, 6), m3f), 16),
+                         _mm_slli_epi32(_mm_and_si128(v, m3f), 24)));
+        f = _mm_or_si128(f, _mm_set1_epi32((int)0x80808080u));
+        // Shifted down to the length by choices of masks, the lead marked.
+        __m128i g = _mm_or_si128(_mm_and_si128(four, f),
+                                 _mm_andnot_si128(four, _mm_or_si128(
+                                     _mm_and_si128(three, _mm_srli_epi32(f, 8)),
+                                     _mm_andnot_si128(three, _mm_srli_epi32(f, 16)))));
+        __m128i lead = _mm_or_si128(_mm_and_si128(two, _mm_set1_epi32(0x40)),
+                                    _mm_or_si128(_mm_and_si128(three, _mm_set1_epi32(0x20)),
+                                                 _mm_and_si128(four, _mm_set1_epi32(0x10))));
+        g = _mm_or_si128(_mm_and_si128(two, _mm_or_si128(g, lead)), _mm_andnot_si128(two, v));
+        __m128i n = _mm_sub_epi32(_mm_sub_epi32(_mm_sub_epi32(one, two), three), four);
+        sum = _mm_add_epi32(sum, n);
+        _mm_store_si128(reinterpret_cast<__m128i *>(forms + 4 * k), g);
+        _mm_store_si128(reinterpret_cast<__m128i *>(lens + 4 * k), n);
+    }
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
+    size_t total = (size_t)(uint32_t)_mm_cvtsi128_si32(sum);
+    unsigned char after[4];
+    memcpy(after, out + total, 4);
+    unsigned char *o = out;
+    for (int j = 0; j < 16; ++j) {
+        store_le32(o, forms[j]);
+        o += lens[j];
+    }
+    memcpy(out + total, after, 4);
+    return total;
+}
 #endif
 
 // The units alone, in the byte order of UCS-4BE.
@@ -173,11 +240,10 @@ inline void ucs4be_to_utf8_span(cursor &c, bool nul_stops) {
     const unsigned char *const end = c.in + c.in_left;
     unsigned char *out = c.out;
     size_t room = c.out_left;
-    // Room for a block, and for the 16 bytes the vector kernels put back.
-    constexpr size_t UNITS = 16, WINDOW = 4 * UNITS + 16;
-
-    while ((size_t)(end - in) >= 4 * UNITS && room >= WINDOW) {
 #if defined(__SSE2__)
+    // Room for a block, and for the 16 bytes the AVX2 kernel puts back.
+    constexpr size_t UNITS = 16, WINDOW = 4 * UNITS + 16;
+    while ((size_t)(end - in) >= 4 * UNITS && room >= WINDOW) {
         __m128i bytes;
         if (pack_ascii16_ucs4be(in, &bytes) && !(nul_stops && has_nul16(bytes))) {
             _mm_storeu_si128(reinterpret_cast<__m128i *>(out), bytes);
@@ -186,44 +252,14 @@ inline void ucs4be_to_utf8_span(cursor &c, bool nul_stops) {
             room -= UNITS;
             continue;
         }
-#endif
-#if defined(__AVX512VBMI2__) || defined(__AVX2__)
-        if (size_t len = ucs4be_block_to_utf8(out, in, nul_stops)) {
-            in += 4 * UNITS;
-            out += len;
-            room -= len;
-            continue;
-        }
-        break; // a unit of the block needs a turn: the tail finds it
-#else
-        // Every form first, then the four bytes after the last put back
-        // around word stores: loading them after the stores would wait for
-        // those stores.
-        uint32_t forms[UNITS];
-        unsigned lens[UNITS];
-        size_t k = 0, total = 0;
-        for (; k < UNITS; ++k) {
-            uint32_t u = load_be32(in + 4 * k);
-            if (!ucs4_plain_for_utf8(u, nul_stops))
-                break;
-            forms[k] = utf8_form(u, &lens[k]);
-            total += lens[k];
-        }
-        unsigned char after[4];
-        memcpy(after, out + total, 4);
-        unsigned char *o = out;
-        for (size_t j = 0; j < k; ++j) {
-            store_le32(o, forms[j]);
-            o += lens[j];
-        }
-        memcpy(out + total, after, 4);
-        in += 4 * k;
-        room -= total;
-        out += total;
-        if (k != UNITS)
-            goto done;
-#endif
+        size_t len = ucs4be_block_to_utf8(out, in, nul_stops);
+        if (len == 0)
+            break; // a unit of the block needs a turn: the tail finds it
+        in += 4 * UNITS;
+        out += len;
+        room -= len;
     }
+#endif
     // The tail, one unit at a time, each written exactly.
     while (end - in >= 4) {
         uint32_t u = load_be32(in);
@@ -239,9 +275,6 @@ inline void ucs4be_to_utf8_span(cursor &c, bool nul_stops) {
         out += n;
         room -= n;
     }
-#if !defined(__AVX512VBMI2__) && !defined(__AVX2__)
-done:
-#endif
     c.in_left -= (size_t)(in - c.in);
     c.in = in;
     c.out = out;

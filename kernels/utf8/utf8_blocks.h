@@ -17,8 +17,8 @@
 // then ends before that character's lead.  Blocks that break a rule are
 // left to the scalar reader, which stops exactly where the engine's reader
 // would find the fault.  The level's object (pair_bulk.cpp) compiles this
-// with its own options: 64-byte blocks with AVX-512, 32 with AVX2, 32 in two
-// halves with SSE2.
+// with its own options: 64-byte blocks, in one vector with AVX-512, in two
+// with AVX2, in four with SSE2.
 
 #include <stddef.h>
 #include <stdint.h>
@@ -165,36 +165,26 @@ inline utf8_block utf8_check_block(const unsigned char *in, bool nul_stops) {
 }
 
 #elif defined(__AVX2__)
-constexpr unsigned UTF8_BLOCK = 32;
+constexpr unsigned UTF8_BLOCK = 64;
 
-// The bytes k places earlier, zero before the block.
-template <int K> inline __m256i utf8_earlier(__m256i v) {
-    __m256i low_in_high = _mm256_permute2x128_si256(v, v, 0x08);
-    return _mm256_alignr_epi8(v, low_in_high, 16 - K);
+// The bytes k places earlier, `before` the 32 bytes in front of `v`.
+template <int K> inline __m256i utf8_earlier(__m256i v, __m256i before) {
+    __m256i shifted_lanes = _mm256_permute2x128_si256(before, v, 0x21);
+    return _mm256_alignr_epi8(v, shifted_lanes, 16 - K);
 }
 
 // Unsigned a >= b, as a byte mask.
 inline __m256i utf8_ge(__m256i a, __m256i b) { return _mm256_cmpeq_epi8(_mm256_max_epu8(a, b), a); }
 
-inline utf8_block utf8_check_block(const unsigned char *in, bool nul_stops) {
-    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in));
-    utf8_block b;
-    uint32_t high = (uint32_t)_mm256_movemask_epi8(v);
-    b.ascii = high == 0;
-    __m256i cont = _mm256_cmpgt_epi8(_mm256_set1_epi8((char)0xC0), v);
-    b.starts = ~(uint64_t)(uint32_t)_mm256_movemask_epi8(cont) & 0xFFFFFFFFu;
-    __m256i bad = nul_stops ? _mm256_cmpeq_epi8(v, _mm256_setzero_si256()) : _mm256_setzero_si256();
-    if (b.ascii) {
-        b.broken = _mm256_movemask_epi8(bad) != 0;
-        b.whole = UTF8_BLOCK;
-        return b;
-    }
-    __m256i p1 = utf8_earlier<1>(v), p2 = utf8_earlier<2>(v), p3 = utf8_earlier<3>(v);
+// The rules broken in the half `v`, `before` the half in front of it.
+inline __m256i utf8_half_broken(__m256i v, __m256i before, __m256i cont) {
+    __m256i p1 = utf8_earlier<1>(v, before), p2 = utf8_earlier<2>(v, before),
+            p3 = utf8_earlier<3>(v, before);
     __m256i must = _mm256_or_si256(
         _mm256_or_si256(utf8_ge(p1, _mm256_set1_epi8((char)0xC0)),
                         utf8_ge(p2, _mm256_set1_epi8((char)0xE0))),
         utf8_ge(p3, _mm256_set1_epi8((char)0xF0)));
-    bad = _mm256_or_si256(bad, _mm256_xor_si256(must, cont));
+    __m256i bad = _mm256_xor_si256(must, cont);
     bad = _mm256_or_si256(bad, utf8_ge(v, _mm256_set1_epi8((char)0xF5)));
     bad = _mm256_or_si256(bad, _mm256_cmpeq_epi8(_mm256_and_si256(v, _mm256_set1_epi8((char)0xFE)),
                                                  _mm256_set1_epi8((char)0xC0)));
@@ -209,13 +199,34 @@ inline utf8_block utf8_check_block(const unsigned char *in, bool nul_stops) {
     bad = _mm256_or_si256(bad, after(0xED, 0, 0x9F));
     bad = _mm256_or_si256(bad, after(0xF0, 0x90, 0));
     bad = _mm256_or_si256(bad, after(0xF4, 0, 0x8F));
+    return bad;
+}
+
+inline utf8_block utf8_check_block(const unsigned char *in, bool nul_stops) {
+    const __m256i zero = _mm256_setzero_si256(), c0 = _mm256_set1_epi8((char)0xC0);
+    __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in));
+    __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + 32));
+    utf8_block b;
+    b.ascii = _mm256_movemask_epi8(_mm256_or_si256(v0, v1)) == 0;
+    __m256i cont0 = _mm256_cmpgt_epi8(c0, v0), cont1 = _mm256_cmpgt_epi8(c0, v1);
+    b.starts = ~((uint64_t)(uint32_t)_mm256_movemask_epi8(cont0) |
+                 (uint64_t)(uint32_t)_mm256_movemask_epi8(cont1) << 32);
+    __m256i bad = nul_stops ? _mm256_or_si256(_mm256_cmpeq_epi8(v0, zero), _mm256_cmpeq_epi8(v1, zero))
+                            : zero;
+    if (b.ascii) {
+        b.broken = !_mm256_testz_si256(bad, bad);
+        b.whole = UTF8_BLOCK;
+        return b;
+    }
+    bad = _mm256_or_si256(bad, utf8_half_broken(v0, zero, cont0));
+    bad = _mm256_or_si256(bad, utf8_half_broken(v1, v0, cont1));
     b.broken = !_mm256_testz_si256(bad, bad);
     utf8_cut_at_end(&b, in, UTF8_BLOCK);
     return b;
 }
 
 #elif defined(__SSE2__)
-constexpr unsigned UTF8_BLOCK = 32;
+constexpr unsigned UTF8_BLOCK = 64;
 
 // The bytes k places earlier across the two halves, zero before the block.
 template <int K> inline __m128i utf8_earlier(__m128i v, __m128i before) {
@@ -249,24 +260,28 @@ inline __m128i utf8_half_broken(__m128i v, __m128i before, __m128i cont) {
 }
 
 inline utf8_block utf8_check_block(const unsigned char *in, bool nul_stops) {
-    __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
-    __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 16));
+    __m128i v[4];
+    for (int k = 0; k < 4; ++k)
+        v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 16 * k));
     utf8_block b;
-    b.ascii = _mm_movemask_epi8(_mm_or_si128(v0, v1)) == 0;
+    b.ascii = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(v[0], v[1]), _mm_or_si128(v[2], v[3]))) == 0;
     const __m128i c0 = _mm_set1_epi8((char)0xC0), zero = _mm_setzero_si128();
-    __m128i cont0 = _mm_cmplt_epi8(v0, c0), cont1 = _mm_cmplt_epi8(v1, c0);
-    b.starts = ~((uint64_t)(uint32_t)_mm_movemask_epi8(cont0) |
-                 (uint64_t)(uint32_t)_mm_movemask_epi8(cont1) << 16) &
-               0xFFFFFFFFu;
-    __m128i bad = nul_stops ? _mm_or_si128(_mm_cmpeq_epi8(v0, zero), _mm_cmpeq_epi8(v1, zero))
-                            : zero;
+    __m128i cont[4], bad = zero;
+    uint64_t continuation = 0;
+    for (int k = 0; k < 4; ++k) {
+        cont[k] = _mm_cmplt_epi8(v[k], c0);
+        continuation |= (uint64_t)(uint32_t)_mm_movemask_epi8(cont[k]) << 16 * k;
+        if (nul_stops)
+            bad = _mm_or_si128(bad, _mm_cmpeq_epi8(v[k], zero));
+    }
+    b.starts = ~continuation;
     if (b.ascii) {
         b.broken = _mm_movemask_epi8(bad) != 0;
         b.whole = UTF8_BLOCK;
         return b;
     }
-    bad = _mm_or_si128(bad, utf8_half_broken(v0, zero, cont0));
-    bad = _mm_or_si128(bad, utf8_half_broken(v1, v0, cont1));
+    for (int k = 0; k < 4; ++k)
+        bad = _mm_or_si128(bad, utf8_half_broken(v[k], k ? v[k - 1] : zero, cont[k]));
     b.broken = _mm_movemask_epi8(bad) != 0;
     utf8_cut_at_end(&b, in, UTF8_BLOCK);
     return b;

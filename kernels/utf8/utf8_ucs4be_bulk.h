@@ -27,13 +27,13 @@ inline void widen_utf8_block(unsigned char *out, const unsigned char *in) {
         _mm512_storeu_si512(out + 64 * k, _mm512_slli_epi32(w, 24));
     }
 #elif defined(__AVX2__)
-    for (int k = 0; k < 4; ++k) {
+    for (unsigned k = 0; k < UTF8_BLOCK / 8; ++k) {
         __m256i w = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(in + 8 * k)));
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 32 * k), _mm256_slli_epi32(w, 24));
     }
 #elif defined(__SSE2__)
-    widen_ascii16_ucs4be(out, _mm_loadu_si128(reinterpret_cast<const __m128i *>(in)));
-    widen_ascii16_ucs4be(out + 64, _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 16)));
+    for (unsigned k = 0; k < UTF8_BLOCK / 16; ++k)
+        widen_ascii16_ucs4be(out + 64 * k, _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 16 * k)));
 #endif
 }
 
@@ -109,7 +109,7 @@ inline size_t utf8_decode_block(unsigned char *out, const unsigned char *in, uin
                                            0, 0);
     const __m256i shift = _mm256_setr_epi32(18, 12, 6, 0, 0, 0, 0, 0);
     size_t chars = 0;
-    for (int g = 0; g < 4; ++g) {
+    for (unsigned g = 0; g < UTF8_BLOCK / 8; ++g) {
         unsigned m = (unsigned)(starts >> 8 * g) & 0xFF;
         __m256i src = _mm256_broadcastsi128_si256(
             _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 8 * g)));

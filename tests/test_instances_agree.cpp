@@ -339,7 +339,8 @@ TEST_P(Loops, AgreeWithAFaultAtEveryOffsetAndTheRoomEndingNearIt) {
     for (const auto &kind : fx.runs) {
         size_t chars = 0;
         for (size_t bytes = 0; bytes < 200; bytes += kind[chars++ % kind.size()].size()) {
-            std::string text = repeat(kind, chars) + pieces[rng() % pieces.size()] + repeat(kind, 80);
+            std::string text =
+                repeat(kind, chars) + pieces[rng() % pieces.size()] + repeat(kind, 80);
             uint32_t flags = flag_sets[n++ % 4];
             trace whole = run(generic, flags, text, 1 << 20, 8 * text.size() + 64);
             ASSERT_EQ(run(fast, flags, text, 1 << 20, 8 * text.size() + 64), whole)

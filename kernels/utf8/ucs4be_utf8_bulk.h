@@ -65,8 +65,8 @@ inline size_t ucs4be_block_to_utf8(unsigned char *out, const unsigned char *in, 
     f = _mm512_mask_mov_epi32(u, two, _mm512_or_si512(f, lead));
     // Byte j of a unit is kept when j < n.
     const __m512i byte_of_unit = _mm512_set1_epi32(0x03020100);
-    __mmask64 keep = _mm512_cmplt_epu8_mask(byte_of_unit,
-                                            _mm512_mullo_epi32(n, _mm512_set1_epi32(0x01010101)));
+    __mmask64 keep =
+        _mm512_cmplt_epu8_mask(byte_of_unit, _mm512_mullo_epi32(n, _mm512_set1_epi32(0x01010101)));
     size_t len = (size_t)__builtin_popcountll(keep);
     _mm512_mask_storeu_epi8(out, len == 64 ? ~0ULL : (1ULL << len) - 1,
                             _mm512_maskz_compress_epi8(keep, f));
@@ -111,9 +111,8 @@ inline __m256i ucs4_utf8_forms(__m256i u, __m256i *len1) {
     f = _mm256_or_si256(_mm256_and_si256(f, _mm256_set1_epi32((int)0xBFFFFFFF)),
                         _mm256_set1_epi32((int)0x80808080u));
     f = _mm256_srlv_epi32(f, _mm256_sub_epi32(_mm256_set1_epi32(24), _mm256_slli_epi32(*len1, 3)));
-    f = _mm256_or_si256(f, _mm256_permutevar8x32_epi32(_mm256_setr_epi32(0, 0x40, 0x60, 0x70, 0, 0,
-                                                                         0, 0),
-                                                       *len1));
+    f = _mm256_or_si256(
+        f, _mm256_permutevar8x32_epi32(_mm256_setr_epi32(0, 0x40, 0x60, 0x70, 0, 0, 0, 0), *len1));
     return _mm256_blendv_epi8(u, f, two);
 }
 
@@ -129,8 +128,8 @@ inline size_t ucs4be_block_to_utf8(unsigned char *out, const unsigned char *in, 
         // Signed: above U+10FFFF or from 0x80000000.
         bad = _mm256_or_si256(bad, _mm256_cmpgt_epi32(u[h], _mm256_set1_epi32(0x10FFFF)));
         bad = _mm256_or_si256(bad, _mm256_cmpgt_epi32(_mm256_setzero_si256(), u[h]));
-        bad = _mm256_or_si256(bad, _mm256_cmpeq_epi32(_mm256_srli_epi32(u[h], 11),
-                                                      _mm256_set1_epi32(0x1B)));
+        bad = _mm256_or_si256(
+            bad, _mm256_cmpeq_epi32(_mm256_srli_epi32(u[h], 11), _mm256_set1_epi32(0x1B)));
         bad = _mm256_or_si256(bad, _mm256_cmpeq_epi32(u[h], _mm256_set1_epi32(0xFEFF)));
         bad = _mm256_or_si256(bad, _mm256_cmpeq_epi32(_mm256_or_si256(u[h], _mm256_set1_epi32(1)),
                                                       _mm256_set1_epi32(0xFFFF)));
@@ -144,13 +143,16 @@ inline size_t ucs4be_block_to_utf8(unsigned char *out, const unsigned char *in, 
     for (int h = 0; h < 2; ++h) {
         __m256i len1;
         __m256i f = ucs4_utf8_forms(u[h], &len1);
-        unsigned bit0 = (unsigned)_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_slli_epi32(len1, 31)));
-        unsigned bit1 = (unsigned)_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_slli_epi32(len1, 30)));
+        unsigned bit0 =
+            (unsigned)_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_slli_epi32(len1, 31)));
+        unsigned bit1 =
+            (unsigned)_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_slli_epi32(len1, 30)));
         for (int l = 0; l < 2; ++l) {
             unsigned key = (bit0 >> 4 * l & 0xF) | (bit1 >> 4 * l & 0xF) << 4;
             __m128i half = l ? _mm256_extracti128_si256(f, 1) : _mm256_castsi256_si128(f);
             lanes[2 * h + l] = _mm_shuffle_epi8(
-                half, _mm_load_si128(reinterpret_cast<const __m128i *>(UTF8_FORM_SHUFFLES.bytes[key])));
+                half,
+                _mm_load_si128(reinterpret_cast<const __m128i *>(UTF8_FORM_SHUFFLES.bytes[key])));
             len[2 * h + l] = UTF8_FORM_SHUFFLES.len[key];
         }
     }
@@ -199,17 +201,17 @@ inline size_t ucs4be_block_to_utf8(unsigned char *out, const unsigned char *in, 
         __m128i two = _mm_cmpgt_epi32(v, _mm_set1_epi32(0x7F));
         __m128i three = _mm_cmpgt_epi32(v, _mm_set1_epi32(0x7FF));
         __m128i four = _mm_cmpgt_epi32(v, _mm_set1_epi32(0xFFFF));
-        __m128i f = _mm_or_si128(
-            _mm_or_si128(_mm_srli_epi32(v, 18),
-                         _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(v, 12), m3f), 8)),
-            _mm_or_si128(_mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(v, 6), m3f), 16),
-                         _mm_slli_epi32(_mm_and_si128(v, m3f), 24)));
+        __m128i f =
+            _mm_or_si128(_mm_or_si128(_mm_srli_epi32(v, 18),
+                                      _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(v, 12), m3f), 8)),
+                         _mm_or_si128(_mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(v, 6), m3f), 16),
+                                      _mm_slli_epi32(_mm_and_si128(v, m3f), 24)));
         f = _mm_or_si128(f, _mm_set1_epi32((int)0x80808080u));
         // Shifted down to the length by choices of masks, the lead marked.
-        __m128i g = _mm_or_si128(_mm_and_si128(four, f),
-                                 _mm_andnot_si128(four, _mm_or_si128(
-                                     _mm_and_si128(three, _mm_srli_epi32(f, 8)),
-                                     _mm_andnot_si128(three, _mm_srli_epi32(f, 16)))));
+        __m128i g = _mm_or_si128(
+            _mm_and_si128(four, f),
+            _mm_andnot_si128(four, _mm_or_si128(_mm_and_si128(three, _mm_srli_epi32(f, 8)),
+                                                _mm_andnot_si128(three, _mm_srli_epi32(f, 16)))));
         __m128i lead = _mm_or_si128(_mm_and_si128(two, _mm_set1_epi32(0x40)),
                                     _mm_or_si128(_mm_and_si128(three, _mm_set1_epi32(0x20)),
                                                  _mm_and_si128(four, _mm_set1_epi32(0x10))));

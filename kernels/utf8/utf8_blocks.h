@@ -103,8 +103,8 @@ inline uint32_t utf8_decode_word(uint32_t w, unsigned n) {
 inline uint32_t utf8_form(uint32_t c, unsigned *len) {
     static constexpr uint32_t LEAD[5] = {0, 0, 0x40, 0x60, 0x70};
     unsigned n = 1 + (c >= 0x80) + (c >= 0x800) + (c >= 0x10000);
-    uint32_t f = (c >> 18) | (c >> 12 & 0x3F) << 8 | (c >> 6 & 0x3F) << 16 | (c & 0x3F) << 24 |
-                 0x80808080u;
+    uint32_t f =
+        (c >> 18) | (c >> 12 & 0x3F) << 8 | (c >> 6 & 0x3F) << 16 | (c & 0x3F) << 24 | 0x80808080u;
     f = (f >> (32 - 8 * n)) | LEAD[n];
     *len = n;
     // A mask, not a choice the compiler would make a branch of (ASCII and
@@ -115,9 +115,7 @@ inline uint32_t utf8_form(uint32_t c, unsigned *len) {
 
 // Bytes of the character a first byte begins (1 for a continuation byte,
 // which a checked block never starts a character with).
-inline unsigned utf8_lead_len(unsigned b) {
-    return 1 + (b >= 0xC0) + (b >= 0xE0) + (b >= 0xF0);
-}
+inline unsigned utf8_lead_len(unsigned b) { return 1 + (b >= 0xC0) + (b >= 0xE0) + (b >= 0xF0); }
 
 #if defined(__AVX512BW__) && defined(__AVX512CD__)
 #define UTF8_BLOCKS_512 1
@@ -180,10 +178,9 @@ inline __m256i utf8_ge(__m256i a, __m256i b) { return _mm256_cmpeq_epi8(_mm256_m
 inline __m256i utf8_half_broken(__m256i v, __m256i before, __m256i cont) {
     __m256i p1 = utf8_earlier<1>(v, before), p2 = utf8_earlier<2>(v, before),
             p3 = utf8_earlier<3>(v, before);
-    __m256i must = _mm256_or_si256(
-        _mm256_or_si256(utf8_ge(p1, _mm256_set1_epi8((char)0xC0)),
-                        utf8_ge(p2, _mm256_set1_epi8((char)0xE0))),
-        utf8_ge(p3, _mm256_set1_epi8((char)0xF0)));
+    __m256i must = _mm256_or_si256(_mm256_or_si256(utf8_ge(p1, _mm256_set1_epi8((char)0xC0)),
+                                                   utf8_ge(p2, _mm256_set1_epi8((char)0xE0))),
+                                   utf8_ge(p3, _mm256_set1_epi8((char)0xF0)));
     __m256i bad = _mm256_xor_si256(must, cont);
     bad = _mm256_or_si256(bad, utf8_ge(v, _mm256_set1_epi8((char)0xF5)));
     bad = _mm256_or_si256(bad, _mm256_cmpeq_epi8(_mm256_and_si256(v, _mm256_set1_epi8((char)0xFE)),
@@ -211,8 +208,9 @@ inline utf8_block utf8_check_block(const unsigned char *in, bool nul_stops) {
     __m256i cont0 = _mm256_cmpgt_epi8(c0, v0), cont1 = _mm256_cmpgt_epi8(c0, v1);
     b.starts = ~((uint64_t)(uint32_t)_mm256_movemask_epi8(cont0) |
                  (uint64_t)(uint32_t)_mm256_movemask_epi8(cont1) << 32);
-    __m256i bad = nul_stops ? _mm256_or_si256(_mm256_cmpeq_epi8(v0, zero), _mm256_cmpeq_epi8(v1, zero))
-                            : zero;
+    __m256i bad = nul_stops
+                      ? _mm256_or_si256(_mm256_cmpeq_epi8(v0, zero), _mm256_cmpeq_epi8(v1, zero))
+                      : zero;
     if (b.ascii) {
         b.broken = !_mm256_testz_si256(bad, bad);
         b.whole = UTF8_BLOCK;
@@ -264,7 +262,8 @@ inline utf8_block utf8_check_block(const unsigned char *in, bool nul_stops) {
     for (int k = 0; k < 4; ++k)
         v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 16 * k));
     utf8_block b;
-    b.ascii = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(v[0], v[1]), _mm_or_si128(v[2], v[3]))) == 0;
+    b.ascii =
+        _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(v[0], v[1]), _mm_or_si128(v[2], v[3]))) == 0;
     const __m128i c0 = _mm_set1_epi8((char)0xC0), zero = _mm_setzero_si128();
     __m128i cont[4], bad = zero;
     uint64_t continuation = 0;
@@ -287,6 +286,5 @@ inline utf8_block utf8_check_block(const unsigned char *in, bool nul_stops) {
     return b;
 }
 #endif
-
 
 #endif

@@ -19,23 +19,28 @@
 #include "ascii_ucs4be.h"
 #endif
 
+#if defined(__SSE2__)
 // UTF8_BLOCK ASCII bytes as units.
 inline void widen_utf8_block(unsigned char *out, const unsigned char *in) {
 #if defined(UTF8_BLOCKS_512)
     for (int k = 0; k < 4; ++k) {
-        __m512i w = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 16 * k)));
+        __m512i w =
+            _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 16 * k)));
         _mm512_storeu_si512(out + 64 * k, _mm512_slli_epi32(w, 24));
     }
 #elif defined(__AVX2__)
     for (unsigned k = 0; k < UTF8_BLOCK / 8; ++k) {
-        __m256i w = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(in + 8 * k)));
+        __m256i w =
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(in + 8 * k)));
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + 32 * k), _mm256_slli_epi32(w, 24));
     }
-#elif defined(__SSE2__)
+#else
     for (unsigned k = 0; k < UTF8_BLOCK / 16; ++k)
-        widen_ascii16_ucs4be(out + 64 * k, _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 16 * k)));
+        widen_ascii16_ucs4be(out + 64 * k,
+                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 16 * k)));
 #endif
 }
+#endif
 
 // The characters of a checked block whose first bytes are the bits of
 // `starts`, decoded to UCS-4BE at `out` (nothing written past the last);
@@ -62,8 +67,8 @@ inline size_t utf8_decode_block(unsigned char *out, const unsigned char *in, uin
         __m512i w = _mm512_permutexvar_epi32(spread, src);
         // Bytes j..j+3 of each lane into dword j, first byte on top.
         w = _mm512_shuffle_epi8(w, words);
-        __m512i len1 = _mm512_sub_epi32(_mm512_lzcnt_epi32(_mm512_ternarylogic_epi32(w, w, w, 0x55)),
-                                        _mm512_set1_epi32(1));
+        __m512i len1 = _mm512_sub_epi32(
+            _mm512_lzcnt_epi32(_mm512_ternarylogic_epi32(w, w, w, 0x55)), _mm512_set1_epi32(1));
         __m512i x = _mm512_and_si512(w, _mm512_permutexvar_epi32(len1, keep));
         __m512i c = _mm512_ternarylogic_epi32(
             _mm512_and_si512(_mm512_srli_epi32(x, 6), _mm512_set1_epi32(0x1FC0000)),
@@ -101,12 +106,12 @@ inline constexpr utf8_compress_table UTF8_COMPRESS{};
 
 inline size_t utf8_decode_block(unsigned char *out, const unsigned char *in, uint64_t starts) {
     // Dword j of each 128-bit lane: bytes j+3, j+2, j+1, j (of its eight).
-    const __m256i words = _mm256_setr_epi8(3, 2, 1, 0, 4, 3, 2, 1, 5, 4, 3, 2, 6, 5, 4, 3, 7, 6,
-                                           5, 4, 8, 7, 6, 5, 9, 8, 7, 6, 10, 9, 8, 7);
+    const __m256i words = _mm256_setr_epi8(3, 2, 1, 0, 4, 3, 2, 1, 5, 4, 3, 2, 6, 5, 4, 3, 7, 6, 5,
+                                           4, 8, 7, 6, 5, 9, 8, 7, 6, 10, 9, 8, 7);
     const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3,
                                           2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
-    const __m256i keep = _mm256_setr_epi32(0x7F000000, 0x1F3F0000, 0x0F3F3F00, 0x073F3F3F, 0, 0,
-                                           0, 0);
+    const __m256i keep =
+        _mm256_setr_epi32(0x7F000000, 0x1F3F0000, 0x0F3F3F00, 0x073F3F3F, 0, 0, 0, 0);
     const __m256i shift = _mm256_setr_epi32(18, 12, 6, 0, 0, 0, 0, 0);
     size_t chars = 0;
     for (unsigned g = 0; g < UTF8_BLOCK / 8; ++g) {
@@ -117,8 +122,10 @@ inline size_t utf8_decode_block(unsigned char *out, const unsigned char *in, uin
         // The length less one, from the first byte (a start: below 0x80 or
         // from 0xC0), as the sum of three masks.
         __m256i high = _mm256_srai_epi32(w, 31);
-        __m256i e0 = _mm256_and_si256(high, _mm256_cmpgt_epi32(w, _mm256_set1_epi32((int)0xDFFFFFFF)));
-        __m256i f0 = _mm256_and_si256(high, _mm256_cmpgt_epi32(w, _mm256_set1_epi32((int)0xEFFFFFFF)));
+        __m256i e0 =
+            _mm256_and_si256(high, _mm256_cmpgt_epi32(w, _mm256_set1_epi32((int)0xDFFFFFFF)));
+        __m256i f0 =
+            _mm256_and_si256(high, _mm256_cmpgt_epi32(w, _mm256_set1_epi32((int)0xEFFFFFFF)));
         __m256i len1 = _mm256_sub_epi32(_mm256_sub_epi32(_mm256_setzero_si256(), high),
                                         _mm256_add_epi32(e0, f0));
         __m256i x = _mm256_and_si256(w, _mm256_permutevar8x32_epi32(keep, len1));

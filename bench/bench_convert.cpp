@@ -95,6 +95,11 @@ const row ROWS[] = {
     {"mixed prose, 16 MiB", "ISO-2022-KR", "JOHAB", "mixed", work::whole},
     {"mixed prose, 16 MiB", "ISO-2022-KR", "ISO-2022-KR", "mixed", work::whole},
     {"mixed prose, 16 MiB", "UTF-8", "UTF-8", "mixed", work::whole},
+    {"ASCII, 16 MiB", "UTF-8", "UTF-8", "ascii", work::whole},
+    {"mixed prose, 16 MiB", "UTF-8", "UCS-4BE", "mixed", work::whole},
+    {"ASCII, 16 MiB", "UTF-8", "UCS-4BE", "ascii", work::whole},
+    {"mixed prose, 16 MiB", "UCS-4BE", "UTF-8", "mixed", work::whole},
+    {"ASCII, 16 MiB", "UCS-4BE", "UTF-8", "ascii", work::whole},
 };
 
 // What a row is called in the summary and matched against by --only.

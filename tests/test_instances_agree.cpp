@@ -19,6 +19,7 @@
 #include <errno.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -298,6 +299,77 @@ TEST_P(Loops, AgreeOnRunsOfEveryKindBrokenAtEveryOffset) {
         ASSERT_EQ(in_a, in_b) << "text " << n;
         ASSERT_EQ(out_a, out_b) << "text " << n;
         ASSERT_EQ(a, b) << "text " << n;
+    }
+}
+
+// The pieces of the fixtures a bulk step must stop before: every piece of
+// one to four bytes of a fixture text holding a byte from 0x80 or below
+// 0x20 (the fixtures hold each encoding's illegal, cut and unmapped
+// sequences, NUL and the controls among them).
+std::vector<std::string> fault_pieces(const module_fixtures &fx) {
+    std::vector<std::string> pieces;
+    for (const std::string &t : fx.texts)
+        for (size_t at = 0; at < t.size(); ++at)
+            for (size_t len = 1; len <= 4 && at + len <= t.size(); ++len) {
+                std::string p = t.substr(at, len);
+                bool odd = false;
+                for (unsigned char b : p)
+                    odd |= b >= 0x80 || b < 0x20;
+                if (odd)
+                    pieces.push_back(p);
+            }
+    std::sort(pieces.begin(), pieces.end());
+    pieces.erase(std::unique(pieces.begin(), pieces.end()), pieces.end());
+    return pieces;
+}
+
+// A fault at every offset of a run up to two and a half blocks of 64
+// bytes and more (every character of the run before it), and the output
+// ending at it, just before it and anywhere near: the blocks of the bulk
+// steps that check a whole block before writing it must hand the turn the
+// same place, the same room and the same state as the generic loop, in a
+// streaming call, in one call and in a one-shot conversion.
+TEST_P(Loops, AgreeWithAFaultAtEveryOffsetAndTheRoomEndingNearIt) {
+    const module_fixtures &fx = fixtures_of(mod);
+    const std::vector<std::string> pieces = fault_pieces(fx);
+    ASSERT_FALSE(pieces.empty());
+    const uint32_t flag_sets[] = {0, ICVF_DROP_ILLEGAL, ICVF_HEX_ILLEGAL, ICVF_SUBST_ILLEGAL};
+    std::mt19937 rng(31);
+    size_t n = 0;
+    for (const auto &kind : fx.runs) {
+        size_t chars = 0;
+        for (size_t bytes = 0; bytes < 200; bytes += kind[chars++ % kind.size()].size()) {
+            std::string text =
+                repeat(kind, chars) + pieces[rng() % pieces.size()] + repeat(kind, 80);
+            uint32_t flags = flag_sets[n++ % 4];
+            trace whole = run(generic, flags, text, 1 << 20, 8 * text.size() + 64);
+            ASSERT_EQ(run(fast, flags, text, 1 << 20, 8 * text.size() + 64), whole)
+                << "text " << n << " flags " << flags;
+            // The room of each call ending within a few bytes of the fault's
+            // output, or of the whole output.
+            size_t out_before = 0;
+            for (size_t k = 0; k < chars; ++k)
+                out_before += fx.largest_unit; // at most; the exact end is near
+            for (size_t room : {whole.output.size() - std::min(whole.output.size(), rng() % 9),
+                                (size_t)(rng() % (out_before + 8) + 1)}) {
+                room = std::max<size_t>(room, fx.largest_unit);
+                ASSERT_EQ(run(fast, flags, text, 1 << 20, room),
+                          run(generic, flags, text, 1 << 20, room))
+                    << "text " << n << " flags " << flags << " room " << room;
+                std::string a(room, '\x5A'), b(room, '\x5A');
+                size_t in_a = text.size(), in_b = text.size(), out_a = room, out_b = room;
+                errno = 0;
+                size_t ra = fast.iconvstr(text.data(), &in_a, a.data(), &out_a, (int)(n % 4));
+                int ea = errno;
+                errno = 0;
+                size_t rb = generic.iconvstr(text.data(), &in_b, b.data(), &out_b, (int)(n % 4));
+                ASSERT_EQ(ra, rb) << "text " << n << " room " << room;
+                ASSERT_EQ(ea, errno) << "text " << n << " room " << room;
+                ASSERT_EQ(in_a, in_b) << "text " << n << " room " << room;
+                ASSERT_EQ(out_a, out_b) << "text " << n << " room " << room;
+                ASSERT_EQ(a, b) << "text " << n << " room " << room;
+            }
+        }
     }
 }
 

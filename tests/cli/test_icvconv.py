@@ -1207,6 +1207,12 @@ class Compose(Tmp):
          "icvconv: in:1:3 (byte 9): illegal input sequence B0 41\n" + HINT, "a\ub620".encode()),
         ("a source without a table", FORM, ["-f", "JOHAB", "--compose", "-t", "UTF-8"], 2, None,
          b""),
+        # The composing modules find the transliteration library too: the
+        # syllable goes back into the form it came in.
+        ("composed, then transliterated", b"a" + FORM,
+         ["--compose", "-t", "EUC-KR//TRANSLIT"], 1,
+         "icvconv: 1 character not in EUC-KR transliterated or replaced, first at in:1:2 "
+         "(byte 1) (U+B620)\n", b"a" + FORM),
     ]
 
     def test_table(self):

@@ -11,6 +11,7 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <limits.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -71,22 +72,27 @@ bool beside_this_object(char *path, size_t size) {
     return n > 0 && (size_t)n < size;
 }
 
-void *load_trusted(const char *path) {
-    char real[PATH_MAX];
-    return trusted_file(path, real) ? dlopen(real, RTLD_LAZY) : nullptr;
+// Which file to load is settled by the first open of the process and kept:
+// the library stays mapped once loaded (it is linked -z nodelete), so a later
+// check of its file could not change what is loaded, and the search with its
+// checks would cost more than the rest of an open.
+pthread_once_t library_found = PTHREAD_ONCE_INIT;
+char library_path[PATH_MAX]; // links resolved; "" when neither file may be loaded
+
+void find_library() {
+    char beside[PATH_MAX];
+    if (beside_this_object(beside, sizeof beside) && trusted_file(beside, library_path))
+        return;
+    if (!trusted_file(ICV_TRANSLIT_PATH, library_path))
+        library_path[0] = '\0';
 }
 
 } // namespace
 
 void generic_translit_load(generic_state *st) {
     int saved_errno = errno; // a failed load must not hide the open's errno
-    char beside[PATH_MAX];
-    void *lib = nullptr;
-    if (beside_this_object(beside, sizeof beside))
-        lib = load_trusted(beside);
-    if (lib == nullptr)
-        lib = load_trusted(ICV_TRANSLIT_PATH);
-    st->translit_lib = lib;
+    pthread_once(&library_found, find_library);
+    st->translit_lib = library_path[0] ? dlopen(library_path, RTLD_LAZY) : nullptr;
     if (st->translit_lib) {
         void *fn = dlsym(st->translit_lib, "transliterate");
         st->translit_fn = reinterpret_cast<decltype(st->translit_fn)>(fn);

@@ -138,7 +138,7 @@ bool iso2022kr_decode_units(iso2022kr_decode_pos &p, const unsigned char *end,
         shifted = *in == ISO2022KR_SO;
         ++in;
     }
-    p = {in, out, room, shifted, read_in};
+    p = {in, out, room, shifted, read_in, nul_plain};
     return more;
 }
 

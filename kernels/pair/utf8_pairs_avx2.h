@@ -5,14 +5,16 @@
 // the baseline bulk step (utf8_pairs_bulk.h) in the build for x86-64-v3.  A
 // window of 64 bytes at a time: its shape is checked in vectors (every lead
 // followed by the continuation bytes it promises, no stray continuation
-// byte, no byte that begins nothing), so that each character needs no check
-// of its own, and only the characters beyond ASCII are walked one by one:
-// each is looked up by its bytes in the index keyed by UTF-8 bytes
-// (utf8_keyed_index.h, which gives 0 for overlong forms, surrogates and
-// codes the target lacks) and written with one 16-bit store, while the
-// ASCII bytes in front of it are copied with a vector store.  A character
-// that fails (and everything after it) is left where it is, to the baseline
-// step, which hands it to a full turn of the engine's loop.
+// byte, no byte that begins nothing), so that no character needs a check
+// of its own.  The window is packed into the output less the last byte of
+// each three-byte character (shuffles by the mask of the bytes kept, 8
+// bytes at a time), which leaves ASCII in place and two bytes for every
+// other character; each of those is then looked up by its bytes in the
+// index keyed by UTF-8 bytes (utf8_keyed_index.h, which gives 0 for
+// overlong forms, surrogates and codes the target lacks) and its pair
+// stored over them.  A character that fails, and everything after it, is
+// left where it is, to the baseline step, which hands it to a full turn of
+// the engine's loop.
 
 #if defined(__AVX2__)
 
@@ -38,15 +40,27 @@ inline __m256i utf8_avx2_lead3(__m256i v) {
                              _mm256_set1_epi8((char)0xE0));
 }
 
-// The input bytes [from, from + n) to o, n at most 64, with stores that may
-// run up to 64 bytes past o + n (and read as far past from + n).
-inline void utf8_avx2_copy_gap(unsigned char *o, const unsigned char *from, unsigned n) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(o),
-                        _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from)));
-    if (__builtin_expect(n > 32, 0))
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(o + 32),
-                            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + 32)));
+// Shuffles that pack the bytes of an 8-byte group a mask keeps to its low
+// end, by the mask.
+struct utf8_avx2_pack_table {
+    uint64_t shuffle[256];
+};
+constexpr utf8_avx2_pack_table make_utf8_avx2_pack_table() {
+    utf8_avx2_pack_table t{};
+    for (unsigned m = 0; m < 256; ++m) {
+        uint64_t s = ~(uint64_t)0; // 0xFF: a zero byte
+        unsigned k = 0;
+        for (unsigned i = 0; i < 8; ++i)
+            if (m >> i & 1) {
+                s &= ~((uint64_t)0xFF << 8 * k);
+                s |= (uint64_t)i << 8 * k;
+                ++k;
+            }
+        t.shuffle[m] = s;
+    }
+    return t;
 }
+inline constexpr utf8_avx2_pack_table UTF8_AVX2_PACK = make_utf8_avx2_pack_table();
 
 template <const auto &Index> void utf8_to_pairs_avx2(generic_state *st, cursor &c) {
     const unsigned char *in = c.in;
@@ -54,14 +68,14 @@ template <const auto &Index> void utf8_to_pairs_avx2(generic_state *st, cursor &
     unsigned char *out = c.out;
     size_t room = c.out_left;
     const bool stop_at_nul = st->via_iconvstr != 0;
-    // A window writes at most 64 bytes, and its copies run up to 64 past
-    // them; the bytes after its last character are put back from here.
+    // A window writes inside its first 64 bytes of room; the bytes after its
+    // last character are put back from here, with one 64-byte copy.
     alignas(32) unsigned char saved[128];
     // Characters that begin before byte 62 end inside the window.
     constexpr uint64_t INSIDE = (1ull << 62) - 1;
 
-    // The copies read up to 96 bytes from the window's start.
-    while (end - in >= 96 && room >= sizeof saved) {
+    // The word read at a window's last character ends by byte 66.
+    while (end - in >= 68 && room >= sizeof saved) {
         __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in));
         __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + 32));
         uint64_t high = utf8_avx2_mask64(v0, v1);
@@ -98,27 +112,36 @@ template <const auto &Index> void utf8_to_pairs_avx2(generic_state *st, cursor &
                                : 62 + (unsigned)_tzcnt_u64((starts | bad) >> 62 | 4);
         wide = _bzhi_u64(wide, stop);
         memcpy(saved, out, sizeof saved);
+        // The window less the last byte of every three-byte character, so
+        // that each character beyond ASCII keeps two bytes, where its pair
+        // goes: packed into the output in groups of 8, independent of the
+        // lookups.
+        uint64_t dropped = lead3 << 2;
+        uint64_t kept = ~dropped;
         unsigned char *o = out;
-        unsigned cur = 0; // the input is written up to here
+        for (int g = 0; g < 8; ++g) {
+            unsigned m = (unsigned)(kept >> 8 * g) & 0xFF;
+            __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(in + 8 * g));
+            __m128i shuffle = _mm_cvtsi64_si128((long long)UTF8_AVX2_PACK.shuffle[m]);
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(o), _mm_shuffle_epi8(bytes, shuffle));
+            o += __builtin_popcount(m);
+        }
+        // Each pair over its character's two bytes there.
         while (wide != 0) {
             unsigned pos = (unsigned)_tzcnt_u64(wide);
             wide = _blsr_u64(wide);
-            utf8_avx2_copy_gap(o, in + cur, pos - cur);
-            o += pos - cur;
             uint32_t w = load_be32(in + pos);
-            unsigned lead = w >> 24;
-            uint32_t bytes = Index.lookup(w >> UTF8_LEADS.shift[lead]);
-            if (bytes == 0) {
-                stop = cur = pos;
+            uint32_t bytes = Index.lookup(w >> UTF8_LEADS.shift[w >> 24]);
+            // No value (0), or a single byte (a length this packing does not
+            // give): for the baseline step.
+            if (bytes < 0x100) {
+                stop = pos;
                 failed = true;
                 break;
             }
-            store_le16(o, bytes);
-            o += bytes_in_order_len(bytes);
-            cur = pos + UTF8_LEADS.len[lead];
+            store_le16(out + pos - _mm_popcnt_u64(_bzhi_u64(dropped, pos)), bytes);
         }
-        utf8_avx2_copy_gap(o, in + cur, stop - cur);
-        o += stop - cur;
+        o = out + stop - _mm_popcnt_u64(_bzhi_u64(dropped, stop));
         // Everything past the last character as it was.
         memcpy(o, saved + (o - out), 64);
         room -= (size_t)(o - out);

@@ -14,9 +14,9 @@
 // is the state that unit was read in, and that is what the step leaves
 // behind.  Everything else stops the step in front of it for a turn: the
 // designator and any other ESC, a NUL read shifted or ending a one-shot
-// conversion (any other is written as U+0000), bytes from 0x80, whatever is not a
-// pair while shifted in (a line end included), a pair without a value, a
-// pair cut by the end of the input, too little room.
+// conversion (any other NUL is written as U+0000), bytes from 0x80,
+// whatever is not a pair while shifted in (a line end included), a pair
+// without a value, a pair cut by the end of the input, too little room.
 //
 // With SSE2, blocks of up to 48 bytes go without a branch per character:
 // the state each byte is read in is the entry state flipped by every SO or
@@ -32,12 +32,12 @@
 // returning the bytes written, or 0 when the pair has no value or does not
 // fit; `ascii(out, byte)` and `ascii16(out, v)` one and sixteen ASCII bytes
 // of ASCII_OUT bytes each.  In blocks: `value(key)` of a pair or of an ASCII
-// byte with any byte after it (0: no value; NUL_VALUE is a NUL's), and `put(out, value)`, which
-// writes one and returns its length, storing at most OVERRUN bytes past it;
-// a block takes BLOCK_CHARS characters where it can and needs BLOCK_ROOM
-// bytes of room.  (In prose 48 bytes mostly hold some 20 to 26 characters:
-// 20 measured best, since a count that more blocks fall short of sends them
-// the slower way.)
+// byte with any byte after it (0: no value; NUL_VALUE stands for a NUL),
+// and `put(out, value)`, which writes one and returns its length, storing
+// at most OVERRUN bytes past it; a block takes BLOCK_CHARS characters where
+// it can and needs BLOCK_ROOM bytes of room.  (In prose 48 bytes mostly
+// hold some 20 to 26 characters: 20 measured best, since a count that more
+// blocks fall short of sends them the slower way.)
 
 #include <stddef.h>
 

@@ -13,9 +13,10 @@
 // of units the state is where the last of them left it and the checkpoint
 // is the state that unit was read in, and that is what the step leaves
 // behind.  Everything else stops the step in front of it for a turn: the
-// designator and any other ESC, NUL, bytes from 0x80, whatever is not a
-// pair while shifted in (a line end included), a pair without a value, a
-// pair cut by the end of the input, too little room.
+// designator and any other ESC, a NUL read shifted or ending a one-shot
+// conversion (any other NUL is written as U+0000), bytes from 0x80,
+// whatever is not a pair while shifted in (a line end included), a pair
+// without a value, a pair cut by the end of the input, too little room.
 //
 // With SSE2, blocks of up to 48 bytes go without a branch per character:
 // the state each byte is read in is the entry state flipped by every SO or
@@ -31,12 +32,12 @@
 // returning the bytes written, or 0 when the pair has no value or does not
 // fit; `ascii(out, byte)` and `ascii16(out, v)` one and sixteen ASCII bytes
 // of ASCII_OUT bytes each.  In blocks: `value(key)` of a pair or of an ASCII
-// byte with any byte after it (0: no value), and `put(out, value)`, which
-// writes one and returns its length, storing at most OVERRUN bytes past it;
-// a block takes BLOCK_CHARS characters where it can and needs BLOCK_ROOM
-// bytes of room.  (In prose 48 bytes mostly hold some 20 to 26 characters:
-// 20 measured best, since a count that more blocks fall short of sends them
-// the slower way.)
+// byte with any byte after it (0: no value; NUL_VALUE stands for a NUL),
+// and `put(out, value)`, which writes one and returns its length, storing
+// at most OVERRUN bytes past it; a block takes BLOCK_CHARS characters where
+// it can and needs BLOCK_ROOM bytes of room.  (In prose 48 bytes mostly
+// hold some 20 to 26 characters: 20 measured best, since a count that more
+// blocks fall short of sends them the slower way.)
 
 #include <stddef.h>
 
@@ -71,6 +72,7 @@ struct iso2022kr_decode_pos {
     size_t room;
     bool shifted;
     bool read_in;
+    bool nul_plain; // a NUL read unshifted is written, not left to a turn
 };
 
 // Units one at a time up to `limit` (a pair may end past it).  False when
@@ -82,6 +84,7 @@ bool iso2022kr_decode_units(iso2022kr_decode_pos &p, const unsigned char *end,
     unsigned char *out = p.out;
     size_t room = p.room;
     bool shifted = p.shifted, read_in = p.read_in, more = false;
+    const bool nul_plain = p.nul_plain;
     for (;;) {
         const unsigned char *run = in;
         if (shifted) {
@@ -97,8 +100,10 @@ bool iso2022kr_decode_units(iso2022kr_decode_pos &p, const unsigned char *end,
 #if defined(__SSE2__)
             while (limit - in >= 16 && room >= 16 * Target::ASCII_OUT) {
                 __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+                __m128i nul = nul_plain ? _mm_setzero_si128()
+                                        : _mm_cmpeq_epi8(v, _mm_setzero_si128());
                 __m128i bad = _mm_or_si128(
-                    _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()),
+                    _mm_or_si128(nul,
                                  _mm_cmpeq_epi8(v, _mm_set1_epi8((char)ISO2022KR_DESIGNATOR[0]))),
                     // SO and SI are the bytes that are 0x0E with the low bit off
                     _mm_cmpeq_epi8(_mm_andnot_si128(_mm_set1_epi8(1), v),
@@ -111,7 +116,8 @@ bool iso2022kr_decode_units(iso2022kr_decode_pos &p, const unsigned char *end,
                 room -= 16 * Target::ASCII_OUT;
             }
 #endif
-            while (in < limit && ISO2022KR_PLAIN_ASCII.plain[*in] && room >= Target::ASCII_OUT) {
+            while (in < limit && (ISO2022KR_PLAIN_ASCII.plain[*in] || (*in == 0 && nul_plain)) &&
+                   room >= Target::ASCII_OUT) {
                 Target::ascii(out, *in);
                 ++in;
                 out += Target::ASCII_OUT;
@@ -132,7 +138,7 @@ bool iso2022kr_decode_units(iso2022kr_decode_pos &p, const unsigned char *end,
         shifted = *in == ISO2022KR_SO;
         ++in;
     }
-    p = {in, out, room, shifted, read_in};
+    p = {in, out, room, shifted, read_in, nul_plain};
     return more;
 }
 
@@ -221,13 +227,13 @@ template <class Target> iso2022kr_block_end iso2022kr_decode_block(iso2022kr_dec
     __m128i v[3];
     for (int k = 0; k < 3; ++k)
         v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 16 * k));
-    uint64_t bad = 0;
+    uint64_t bad = 0, nuls = 0;
     for (int k = 0; k < 3; ++k) {
-        __m128i b = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(v[k], _mm_setzero_si128()),
-                         _mm_cmpeq_epi8(v[k], _mm_set1_epi8((char)ISO2022KR_DESIGNATOR[0]))),
-            v[k]);
+        __m128i b = _mm_or_si128(_mm_cmpeq_epi8(v[k], _mm_set1_epi8((char)ISO2022KR_DESIGNATOR[0])),
+                                 v[k]);
         bad |= (uint64_t)(uint32_t)_mm_movemask_epi8(b) << 16 * k;
+        nuls |= (uint64_t)(uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(v[k], _mm_setzero_si128()))
+                << 16 * k;
     }
     uint64_t so = iso2022kr_bytes_equal(v, ISO2022KR_SO);
     uint64_t si = iso2022kr_bytes_equal(v, ISO2022KR_SI);
@@ -237,6 +243,8 @@ template <class Target> iso2022kr_block_end iso2022kr_decode_block(iso2022kr_dec
     if (p.shifted)
         shifted_at = ~shifted_at;
     constexpr uint64_t ALL = (1ull << 48) - 1;
+    // A NUL read unshifted is plain but in a one-shot conversion.
+    bad |= p.nul_plain ? nuls & shifted_at : nuls;
     uint64_t wrong = (bad | (so & shifted_at) | (si & ~shifted_at)) & ALL;
     // The units of the first 32 bytes end by byte 32 (a pair begun at byte 31).
     constexpr uint64_t TAKEN = (1ull << 33) - 1;
@@ -268,8 +276,11 @@ template <class Target> iso2022kr_block_end iso2022kr_decode_block(iso2022kr_dec
             starts &= starts - 1;
             uint32_t value = Target::value(load_be16(keyed + pos));
             if (value == 0) {
-                stopped = true;
-                break;
+                if (!(p.nul_plain && keyed[pos] == 0)) {
+                    stopped = true;
+                    break;
+                }
+                value = Target::NUL_VALUE;
             }
             o += Target::put(o, value);
         }
@@ -282,9 +293,12 @@ template <class Target> iso2022kr_block_end iso2022kr_decode_block(iso2022kr_dec
             starts &= starts - 1;
             uint32_t value = Target::value(load_be16(keyed + pos));
             if (value == 0) {
-                next = pos;
-                stopped = true;
-                break;
+                if (!(p.nul_plain && keyed[pos] == 0)) {
+                    next = pos;
+                    stopped = true;
+                    break;
+                }
+                value = Target::NUL_VALUE;
             }
             o += Target::put(o, value);
         }
@@ -305,7 +319,8 @@ template <class Target> iso2022kr_block_end iso2022kr_decode_block(iso2022kr_dec
 template <class Target> void iso2022kr_decode_bulk(generic_state *st, cursor &c) {
     iso2022kr_udata &u = *static_cast<iso2022kr_udata *>(st->from_enc_udata);
     const unsigned char *const end = c.in + c.in_left;
-    iso2022kr_decode_pos p{c.in, c.out, c.out_left, u.now.shifted, u.now.shifted};
+    iso2022kr_decode_pos p{c.in, c.out, c.out_left, u.now.shifted, u.now.shifted,
+                           st->via_iconvstr == 0};
 #if defined(__SSE2__)
     while (end - p.in >= 48 && p.room >= Target::BLOCK_ROOM) {
         iso2022kr_block_end e = iso2022kr_decode_block<Target>(p);

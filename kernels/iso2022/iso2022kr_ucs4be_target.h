@@ -25,6 +25,7 @@ struct iso2022kr_ucs4be_target {
     }
     static void ascii(unsigned char *o, unsigned char b) { store_ucs4be(o, b); }
 
+    static constexpr uint32_t NUL_VALUE = 0; // what put() writes a NUL from
     static constexpr bool OVERRUN = false;
     static constexpr int BLOCK_CHARS = 20;
     static constexpr size_t BLOCK_ROOM = 32 * 4; // a character for each byte

@@ -42,6 +42,7 @@ struct iso2022kr_utf8_target {
     }
     static void ascii(unsigned char *o, unsigned char b) { *o = b; }
 
+    static constexpr uint32_t NUL_VALUE = 1u << 24; // what put() writes a NUL from
     static constexpr bool OVERRUN = true;
     static constexpr int BLOCK_CHARS = 20;
     // The most a block writes, and an overrun: 49 bytes from the units of

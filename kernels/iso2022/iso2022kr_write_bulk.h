@@ -36,6 +36,12 @@ struct iso2022kr_run {
     template <bool Designated> static bool plain(uint32_t value) {
         return value - 1 < (Designated ? 0xFFFFu : 0xFFu);
     }
+    // The same for the value of U+0000 (which is 0, as for a code with no
+    // plain form): written as a NUL unless it ends a one-shot conversion.
+    template <bool Designated>
+    static bool plain(uint32_t value, uint32_t code, bool nul_plain) {
+        return plain<Designated>(value) || (code == 0 && nul_plain);
+    }
 
     // The bytes a plain value takes in the present shift.
     size_t need(uint32_t value) const {
@@ -73,13 +79,14 @@ struct iso2022kr_run {
     }
 
 #if defined(__SSE2__)
-    // Sixteen bytes that are ASCII other than NUL, SO, SI and ESC: the
-    // writer copies them after an SI if the output was shifted.
-    static bool plain_ascii16(__m128i v) {
+    // Sixteen bytes that are ASCII other than SO, SI and ESC (and NUL, when
+    // it ends a one-shot conversion): the writer copies them after an SI if
+    // the output was shifted.
+    static bool plain_ascii16(__m128i v, bool nul_plain) {
+        __m128i nul = nul_plain ? _mm_setzero_si128() : _mm_cmpeq_epi8(v, _mm_setzero_si128());
         __m128i bad = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_setzero_si128()),
-                         _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)),
-                                        _mm_set1_epi8((char)ISO2022KR_SI))),
+            _mm_or_si128(nul, _mm_cmpeq_epi8(_mm_or_si128(v, _mm_set1_epi8(1)),
+                                             _mm_set1_epi8((char)ISO2022KR_SI))),
             _mm_cmpeq_epi8(v, _mm_set1_epi8((char)ISO2022KR_DESIGNATOR[0])));
         return (_mm_movemask_epi8(v) | _mm_movemask_epi8(bad)) == 0;
     }

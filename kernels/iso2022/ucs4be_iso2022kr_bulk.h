@@ -6,9 +6,10 @@
 // the dense index of iso2022kr_write_index.h and written with the shift it
 // needs (iso2022kr_write_bulk.h), sixteen ASCII units at a time where a
 // block holds nothing else.  It stops before anything that needs a full
-// turn: a unit without a plain form (U+0000, SO, SI, ESC, byte-order marks,
-// illegal units, characters EUC-KR lacks), the first pair before the
-// designator is out, too little room.
+// turn: a unit without a plain form (SO, SI, ESC, byte-order marks,
+// illegal units, characters EUC-KR lacks, a U+0000 that ends a one-shot
+// conversion), the first pair before the designator is out, too little
+// room.
 
 #include "ascii_ucs4be.h"
 #include "conversion_loop.h"
@@ -27,13 +28,14 @@ template <bool Designated> void ucs4be_to_iso2022kr_run(generic_state *st, curso
     const unsigned char *const end = c.in + c.in_left;
     unsigned char *out = c.out;
     size_t room = c.out_left;
+    const bool nul_plain = !st->via_iconvstr;
     output_window<64> window;
     static_assert(3 * ISO2022KR_BLOCK_UNITS <= output_window<64>::usable());
 
     while ((size_t)(end - in) >= 4 * ISO2022KR_BLOCK_UNITS && room >= sizeof window.saved) {
 #if defined(__SSE2__)
         __m128i bytes;
-        if (pack_ascii16_ucs4be(in, &bytes) && iso2022kr_run::plain_ascii16(bytes)) {
+        if (pack_ascii16_ucs4be(in, &bytes) && iso2022kr_run::plain_ascii16(bytes, nul_plain)) {
             unsigned char *o = run.put_ascii16(out, bytes);
             room -= (size_t)(o - out);
             out = o;
@@ -45,8 +47,9 @@ template <bool Designated> void ucs4be_to_iso2022kr_run(generic_state *st, curso
         unsigned char *o = out;
         size_t k = 0;
         for (; k < ISO2022KR_BLOCK_UNITS; ++k) {
-            uint32_t value = ISO2022KR_WRITE_INDEX.lookup(load_be32(in + 4 * k));
-            if (!iso2022kr_run::plain<Designated>(value))
+            uint32_t code = load_be32(in + 4 * k);
+            uint32_t value = ISO2022KR_WRITE_INDEX.lookup(code);
+            if (!iso2022kr_run::plain<Designated>(value, code, nul_plain))
                 break;
             o = run.put(o, value);
         }
@@ -59,8 +62,9 @@ template <bool Designated> void ucs4be_to_iso2022kr_run(generic_state *st, curso
     }
     // The tail, one unit at a time, each written exactly.
     while (end - in >= 4) {
-        uint32_t value = ISO2022KR_WRITE_INDEX.lookup(load_be32(in));
-        if (!iso2022kr_run::plain<Designated>(value) || run.need(value) > room)
+        uint32_t code = load_be32(in);
+        uint32_t value = ISO2022KR_WRITE_INDEX.lookup(code);
+        if (!iso2022kr_run::plain<Designated>(value, code, nul_plain) || run.need(value) > room)
             break;
         unsigned char *o = run.put_exact(out, value);
         room -= (size_t)(o - out);

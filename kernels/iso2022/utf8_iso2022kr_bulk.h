@@ -8,8 +8,8 @@
 // (iso2022kr_write_bulk.h); sixteen ASCII bytes at a time where a block
 // begins with nothing else.  It stops before anything that needs a full
 // turn: an ill-formed or cut sequence, a character without a plain form
-// (U+0000, SO, SI, ESC, one EUC-KR lacks), the first pair before the
-// designator is out, too little room.
+// (SO, SI, ESC, one EUC-KR lacks, a NUL that ends a one-shot conversion),
+// the first pair before the designator is out, too little room.
 
 #include "conversion_loop.h"
 #include "iso2022kr.h"
@@ -28,6 +28,7 @@ template <bool Designated> void utf8_to_iso2022kr_run(generic_state *st, cursor 
     const unsigned char *const end = c.in + c.in_left;
     unsigned char *out = c.out;
     size_t room = c.out_left;
+    const bool nul_plain = !st->via_iconvstr;
     constexpr int BLOCK_CHARS = 16;
     output_window<64> window;
     static_assert(3 * BLOCK_CHARS <= output_window<64>::usable());
@@ -37,7 +38,7 @@ template <bool Designated> void utf8_to_iso2022kr_run(generic_state *st, cursor 
     // lie in the 64 bytes whose starts are known.
     while (end - in >= 64 && room >= sizeof window.saved) {
         __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
-        if (iso2022kr_run::plain_ascii16(first)) {
+        if (iso2022kr_run::plain_ascii16(first, nul_plain)) {
             unsigned char *o = run.put_ascii16(out, first);
             room -= (size_t)(o - out);
             out = o;
@@ -56,7 +57,13 @@ template <bool Designated> void utf8_to_iso2022kr_run(generic_state *st, cursor 
             uint32_t w = load_be32(in + cur);
             unsigned lead = w >> 24;
             uint32_t value = UTF8_ISO2022KR_INDEX.lookup(w >> UTF8_LEADS.shift[lead]);
-            if (next - cur != UTF8_LEADS.len[lead] || !iso2022kr_run::plain<Designated>(value)) {
+            bool plain =
+                next - cur == UTF8_LEADS.len[lead] && iso2022kr_run::plain<Designated>(value);
+            if (__builtin_expect(!plain, 0) && nul_plain && lead == 0 && next - cur == 1) {
+                plain = true; // a NUL, whose word looked up no value
+                value = 0;
+            }
+            if (!plain) {
                 window.restore(o);
                 room -= (size_t)(o - out);
                 out = o;
@@ -74,9 +81,9 @@ template <bool Designated> void utf8_to_iso2022kr_run(generic_state *st, cursor 
 #endif
     // The tail, one character at a time, each written exactly.
     while (in != end) {
-        size_t used = 0;
+        size_t used = 1;
         uint32_t value = utf8_char_bytes(UTF8_ISO2022KR_INDEX, in, (size_t)(end - in), &used);
-        if (!iso2022kr_run::plain<Designated>(value) || run.need(value) > room)
+        if (!iso2022kr_run::plain<Designated>(value, in[0], nul_plain) || run.need(value) > room)
             break;
         unsigned char *o = run.put_exact(out, value);
         room -= (size_t)(o - out);

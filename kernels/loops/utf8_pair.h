@@ -8,6 +8,7 @@
 #include "loop_common.h"
 #include "utf8_keyed_index.h"
 #include "utf8_pairs_avx512.h"
+#include "utf8_pairs_avx2.h"
 #include "utf8_pairs_bulk.h"
 
 namespace {
@@ -17,11 +18,14 @@ template <class E> inline constexpr bmp_gather_table gather = gather_table_of(E:
 #endif
 
 // In the build of the bulk step for AVX-512 (VBMI2), the gathering kernel
-// first, over the flat array itself.
+// first, over the flat array itself; in the build for x86-64-v3, the AVX2
+// kernel.
 template <class From, class To> struct family_ops : plain_ops<From, To> {
     static void bulk(generic_state *st, cursor &c) {
 #if defined(__AVX512VBMI2__)
         utf8_to_pairs_avx512<gather<To>>(st, c);
+#elif defined(__AVX2__)
+        utf8_to_pairs_avx2<UTF8_KEYED_OF<To>>(st, c);
 #endif
         utf8_to_pairs_bulk<UTF8_KEYED_OF<To>>(st, c);
     }

@@ -37,6 +37,18 @@ inline void store_be32(unsigned char *out, uint32_t code) {
     memcpy(out, &code, 4);
 }
 
+// (Swapped as a 32-bit word: a 16-bit MOVBE or rotation writes half a
+// register, which the next use then waits to merge.)
+inline uint32_t load_be16(const unsigned char *in) {
+    uint16_t half;
+    memcpy(&half, in, 2);
+    uint32_t word = half;
+#if __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap32(word) >> 16;
+#endif
+    return word;
+}
+
 inline uint32_t load_be32(const unsigned char *in) {
     uint32_t word;
     memcpy(&word, in, 4);
@@ -179,9 +191,9 @@ inline bool convert_blocks(bulk_span &s, const unsigned char *limit) {
         while (starts) {
             unsigned pos = (unsigned)__builtin_ctzll(starts);
             starts &= starts - 1;
-            uint32_t b0 = in[pos];
-            uint32_t u = index_value(b0, in[pos + 1]);
-            if (u == 0 && (b0 != 0 || s.stop_at_nul))
+            // The key in one load: two byte loads and their merge cost more.
+            uint32_t u = EUCKR_INDEX.ucs[load_be16(in + pos)];
+            if (u == 0 && (in[pos] != 0 || s.stop_at_nul))
                 return stop_at(s, in + pos, o, room - (size_t)(o - out));
             store_be32(o, u);
             o += 4;

@@ -56,7 +56,7 @@ const bool EUCKR_DECODE_OWN_KERNEL = loop_level_chosen() >= LOOP_X86_64_V3;
 // As a decoding half's step: characters into UCS-4 units, nothing else.
 inline void euckr_decode_kernel(generic_state *st, cursor &c) {
     if (!EUCKR_DECODE_OWN_KERNEL) {
-        pairs_to_ucs4be_span<EUCKR_INDEX>(c);
+        pairs_to_ucs4be_span<EUCKR_INDEX>(c, st->via_iconvstr != 0);
         return;
     }
     bulk_span s{c.in, c.in + c.in_left, c.out, c.out_left, st->via_iconvstr != 0};

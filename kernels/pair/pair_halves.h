@@ -18,17 +18,19 @@ template <class E> struct pair_decode_half {
     struct mark {};
     static mark save(generic_state *) { return {}; }
     static void restore(generic_state *, mark) {}
-    static void step([[maybe_unused]] generic_state *st, cursor &c) {
+    static void step(generic_state *st, cursor &c) {
 #if defined(ICV_FROM_DECODE_KERNEL_H)
         ICV_FROM_DECODE_KERNEL(st, c);
 #else
-        pairs_to_ucs4be_span<E::index>(c);
+        pairs_to_ucs4be_span<E::index>(c, st->via_iconvstr != 0);
 #endif
     }
 };
 
 template <class E> struct pair_encode_half {
-    static void step(generic_state *, cursor &c) { ucs4be_to_pairs_span<E::reverse_index>(c); }
+    static void step(generic_state *st, cursor &c) {
+        ucs4be_to_pairs_span<E::reverse_index>(c, st->via_iconvstr != 0);
+    }
 };
 
 #endif

@@ -8,7 +8,9 @@
 // entry of which holds it), 32 ASCII bytes are widened at a time where a
 // block holds nothing else.  It stops before anything that needs a full
 // turn of the engine's loop: a bad or truncated sequence, a pair without a
-// value, U+0000 (the index gives 0 for all of them), too little room.
+// value (the index gives 0 for all of them), a NUL that ends a one-shot
+// conversion (`stop_at_nul`), too little room.  Any other NUL is written as
+// U+0000, as a turn writes it.
 
 #include "ascii_ucs4be.h"
 #include "conversion_loop.h"
@@ -23,7 +25,7 @@
 // Index: an object with a member `ucs[0x10000]` of BMP values, keyed b0 << 8 | b1.
 // The characters alone, for a loop that writes them on (a composed loop's
 // block of UCS-4 on the stack).
-template <const auto &Index> void pairs_to_ucs4be_span(cursor &c) {
+template <const auto &Index> void pairs_to_ucs4be_span(cursor &c, bool stop_at_nul) {
     const unsigned char *in = c.in;
     const unsigned char *const end = c.in + c.in_left;
     unsigned char *out = c.out;
@@ -39,8 +41,8 @@ template <const auto &Index> void pairs_to_ucs4be_span(cursor &c) {
         __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
         __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 16));
         uint64_t high = (uint32_t)_mm_movemask_epi8(v0) | (uint32_t)_mm_movemask_epi8(v1) << 16;
-        if (high == 0 && (_mm_movemask_epi8(_mm_cmpeq_epi8(v0, zero)) |
-                          _mm_movemask_epi8(_mm_cmpeq_epi8(v1, zero))) == 0) {
+        if (high == 0 && (!stop_at_nul || (_mm_movemask_epi8(_mm_cmpeq_epi8(v0, zero)) |
+                                           _mm_movemask_epi8(_mm_cmpeq_epi8(v1, zero))) == 0)) {
             // 32 ASCII bytes: each byte b becomes 00 00 00 b.
             widen_ascii16_ucs4be(out, v0);
             widen_ascii16_ucs4be(out + 64, v1);
@@ -59,7 +61,7 @@ template <const auto &Index> void pairs_to_ucs4be_span(cursor &c) {
             unsigned pos = (unsigned)__builtin_ctzll(starts);
             starts &= starts - 1;
             uint32_t code = Index.ucs[load_be16(in + pos)];
-            if (code == 0) {
+            if (code == 0 && (stop_at_nul || in[pos] != 0)) {
                 room -= (size_t)(o - out);
                 out = o;
                 in += pos;
@@ -84,7 +86,7 @@ template <const auto &Index> void pairs_to_ucs4be_span(cursor &c) {
             used = 2;
         }
         uint32_t code = Index.ucs[key];
-        if (code == 0)
+        if (code == 0 && (stop_at_nul || key != 0))
             break;
         store_ucs4be(out, code);
         in += used;
@@ -102,7 +104,7 @@ done:
 
 template <const auto &Index> void pairs_to_ucs4be_bulk(generic_state *st, cursor &c) {
     unsigned char *start = c.out;
-    pairs_to_ucs4be_span<Index>(c);
+    pairs_to_ucs4be_span<Index>(c, st->via_iconvstr != 0);
     if (c.out != start) {
         settle_ucs4be_target(st);
         st->saved_bytes_len = 0;

@@ -7,7 +7,9 @@
 // no branch on its kind), 32 ASCII bytes at a time where a block holds
 // nothing else.  It stops before anything that needs a full turn of the
 // engine's loop: a bad or truncated sequence, a pair without a value,
-// U+0000, too little room.
+// a NUL that ends a one-shot conversion, too little room.  Any other NUL is
+// written as itself, as a turn writes it (the table's 0 for it means no
+// character, so it is told apart where the table gives 0).
 
 #include "conversion_loop.h"
 #include "output_window.h"
@@ -19,11 +21,15 @@
 #include <emmintrin.h>
 #endif
 
+// U+0000's form: one byte 0.
+inline constexpr uint32_t NUL_FORM = 1u << 24;
+
 template <const utf8_form_table &Forms> void pairs_to_utf8_bulk(generic_state *st, cursor &c) {
     const unsigned char *in = c.in;
     const unsigned char *const end = c.in + c.in_left;
     unsigned char *out = c.out;
     size_t room = c.out_left;
+    const bool nul_plain = !st->via_iconvstr;
     output_window<64> window;
     // Sixteen characters a block, whatever their kind, so that the loop over
     // them always ends at the same count: at most 48 bytes of output, and
@@ -37,8 +43,8 @@ template <const utf8_form_table &Forms> void pairs_to_utf8_bulk(generic_state *s
         __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
         __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 16));
         uint64_t high = (uint32_t)_mm_movemask_epi8(v0) | (uint32_t)_mm_movemask_epi8(v1) << 16;
-        if (high == 0 && (_mm_movemask_epi8(_mm_cmpeq_epi8(v0, zero)) |
-                          _mm_movemask_epi8(_mm_cmpeq_epi8(v1, zero))) == 0) {
+        if (high == 0 && (nul_plain || (_mm_movemask_epi8(_mm_cmpeq_epi8(v0, zero)) |
+                                        _mm_movemask_epi8(_mm_cmpeq_epi8(v1, zero))) == 0)) {
             // 32 ASCII bytes are their own UTF-8.
             _mm_storeu_si128(reinterpret_cast<__m128i *>(out), v0);
             _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), v1);
@@ -60,6 +66,8 @@ template <const utf8_form_table &Forms> void pairs_to_utf8_bulk(generic_state *s
             // An ASCII byte keys its row, whatever follows it: every entry of
             // the row holds its form.
             uint32_t form = Forms.form[load_be16(in + pos)];
+            if (form == 0 && nul_plain && in[pos] == 0)
+                form = NUL_FORM;
             if (form == 0) {
                 window.restore(o);
                 room -= (size_t)(o - out);
@@ -87,6 +95,8 @@ template <const utf8_form_table &Forms> void pairs_to_utf8_bulk(generic_state *s
             used = 2;
         }
         uint32_t form = Forms.form[key];
+        if (form == 0 && nul_plain && key == 0)
+            form = NUL_FORM;
         size_t len = form >> 24;
         if (form == 0 || room < len)
             break;

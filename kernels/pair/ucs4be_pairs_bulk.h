@@ -6,8 +6,9 @@
 // (bmp_index.h: one clamp and two loads a character, where the descriptor
 // searches the table), sixteen ASCII units at a time where a block holds
 // nothing else.  Everything else (byte-order marks, illegal units,
-// characters the target lacks, U+0000, too little room) is left to a full
-// turn.
+// characters the target lacks, a U+0000 that ends a one-shot conversion,
+// too little room) is left to a full turn; any other U+0000 is written as
+// a NUL, as a turn writes it (the index's 0 for it means no character).
 
 #include "ascii_ucs4be.h"
 #include "conversion_loop.h"
@@ -21,7 +22,7 @@
 
 // Units in the byte order of UCS-4BE, alone: for a composed loop's block of
 // UCS-4 on the stack as for the input of UCS-4BE.
-template <const auto &Index> void ucs4be_to_pairs_span(cursor &c) {
+template <const auto &Index> void ucs4be_to_pairs_span(cursor &c, bool stop_at_nul) {
     const unsigned char *in = c.in;
     const unsigned char *const end = c.in + c.in_left;
     unsigned char *out = c.out;
@@ -32,9 +33,9 @@ template <const auto &Index> void ucs4be_to_pairs_span(cursor &c) {
 
     while ((size_t)(end - in) >= 4 * BLOCK_UNITS && room >= sizeof window.saved) {
 #if defined(__SSE2__)
-        // Sixteen ASCII units other than U+0000 become sixteen bytes.
+        // Sixteen ASCII units become sixteen bytes.
         __m128i bytes;
-        if (pack_ascii16_ucs4be(in, &bytes) && !has_nul16(bytes)) {
+        if (pack_ascii16_ucs4be(in, &bytes) && (!stop_at_nul || !has_nul16(bytes))) {
             _mm_storeu_si128(reinterpret_cast<__m128i *>(out), bytes);
             in += 4 * BLOCK_UNITS;
             out += BLOCK_UNITS;
@@ -46,8 +47,9 @@ template <const auto &Index> void ucs4be_to_pairs_span(cursor &c) {
         unsigned char *o = out;
         size_t k = 0;
         for (; k < BLOCK_UNITS; ++k) {
-            uint32_t bytes = Index.lookup(load_be32(in + 4 * k));
-            if (bytes == 0)
+            uint32_t unit = load_be32(in + 4 * k);
+            uint32_t bytes = Index.lookup(unit);
+            if (bytes == 0 && (stop_at_nul || unit != 0))
                 break;
             store_le16(o, bytes);
             o += bytes_in_order_len(bytes);
@@ -61,9 +63,10 @@ template <const auto &Index> void ucs4be_to_pairs_span(cursor &c) {
     }
     // The tail, one unit at a time, each written exactly.
     while (end - in >= 4) {
-        uint32_t bytes = Index.lookup(load_be32(in));
+        uint32_t unit = load_be32(in);
+        uint32_t bytes = Index.lookup(unit);
         size_t len = bytes_in_order_len(bytes);
-        if (bytes == 0 || room < len)
+        if ((bytes == 0 && (stop_at_nul || unit != 0)) || room < len)
             break;
         out[0] = (unsigned char)bytes;
         if (len == 2)
@@ -87,7 +90,7 @@ template <const auto &Index> void ucs4be_to_pairs_bulk(generic_state *st, cursor
     if (ucs_unsettled(st->from_enc_udata))
         set_endianness(static_cast<uint32_t *>(st->from_enc_udata), c.in);
     unsigned char *start = c.out;
-    ucs4be_to_pairs_span<Index>(c);
+    ucs4be_to_pairs_span<Index>(c, st->via_iconvstr != 0);
     if (c.out != start)
         st->saved_bytes_len = 0;
 }

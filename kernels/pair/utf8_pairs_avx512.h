@@ -99,14 +99,18 @@ __attribute__((target(LOOP_TARGET_AVX512_VBMI2))) void utf8_to_pairs_avx512(gene
     const __m512i iota = _mm512_load_si512(IOTA);
     const __m512i next = _mm512_loadu_si512(IOTA + 1);
     const __m512i zero = _mm512_setzero_si512();
+    // A lead above it begins a one-byte character: NUL is one but where a
+    // NUL ends a one-shot conversion.
+    const bool nul_plain = !st->via_iconvstr;
+    const __m512i nul_lead = nul_plain ? _mm512_set1_epi8(-1) : zero;
     constants k;
 
     // A load of 64 bytes; at most 32 characters a block, two bytes each.
     while (end - in >= 64 && room >= 64) {
         k.keep_in_registers();
         __m512i v0 = _mm512_loadu_si512(in);
-        if ((_mm512_movepi8_mask(v0) | _mm512_testn_epi8_mask(v0, v0)) == 0) {
-            _mm512_storeu_si512(out, v0); // ASCII, and no U+0000
+        if ((_mm512_movepi8_mask(v0) | (nul_plain ? 0 : _mm512_testn_epi8_mask(v0, v0))) == 0) {
+            _mm512_storeu_si512(out, v0); // ASCII, and no NUL a turn must take
             in += 64;
             out += 64;
             room -= 64;
@@ -124,10 +128,10 @@ __attribute__((target(LOOP_TARGET_AVX512_VBMI2))) void utf8_to_pairs_avx512(gene
         __m512i b1 = _mm512_permutexvar_epi8(_mm512_add_epi8(position, k.one), v0);
         __m512i b2 = _mm512_permutexvar_epi8(_mm512_add_epi8(position, k.two), v0);
 
-        // What each lead promises: 1 for 0x01-0x7F, 2 for 0xC2-0xDF, 3 for
-        // 0xE0-0xEF, nothing for the rest (U+0000 and four-byte leads among
-        // them, for a turn).
-        __mmask64 one = _mm512_cmpgt_epi8_mask(b0, zero);
+        // What each lead promises: 1 for 0x01-0x7F (and 0x00 but in a
+        // one-shot conversion), 2 for 0xC2-0xDF, 3 for 0xE0-0xEF, nothing
+        // for the rest (four-byte leads among them, for a turn).
+        __mmask64 one = _mm512_cmpgt_epi8_mask(b0, nul_lead);
         __mmask64 two = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(b0, k.c2), k.thirty);
         __mmask64 three = _mm512_cmpeq_epi8_mask(_mm512_and_si512(b0, k.f0), k.e0);
         __m512i promised = _mm512_mask_mov_epi8(
@@ -163,15 +167,17 @@ __attribute__((target(LOOP_TARGET_AVX512_VBMI2))) void utf8_to_pairs_avx512(gene
         __m256i found =
             look_up_sixteen<Table>(_mm512_castsi512_si256(_mm512_maskz_compress_epi16(wide, code)));
         __m512i bytes = _mm512_mask_expand_epi16(code, wide, _mm512_castsi256_si512(found));
-        kept &= _mm512_test_epi16_mask(bytes, bytes);
+        kept &= _mm512_test_epi16_mask(bytes, bytes) | (uint32_t)one; // a NUL is 0 too
 
         unsigned done = meant;
         bool failed = _bzhi_u32(~kept, meant) != 0;
         if (__builtin_expect(failed, 0)) // a character that fails inside the block: a turn's
             done = _tzcnt_u32(~kept);
         bytes = _mm512_maskz_mov_epi16(_bzhi_u32(~0u, done), bytes);
-        // Every byte of a character's form is non-zero, every unused one 0.
-        __mmask64 used = _mm512_test_epi8_mask(bytes, bytes);
+        // Every byte of a character's form is non-zero, every unused one 0,
+        // but for a NUL's: the low byte of each one-byte character is used.
+        __mmask64 used = _mm512_test_epi8_mask(bytes, bytes) |
+                         _pdep_u64(_bzhi_u32((uint32_t)one, done), 0x5555555555555555ull);
         unsigned written = (unsigned)_mm_popcnt_u64(used);
         _mm512_mask_storeu_epi8(out, _bzhi_u64(~0ull, written),
                                 _mm512_maskz_compress_epi8(used, bytes));

@@ -8,8 +8,9 @@
 // go, and written with one 16-bit store; sixteen ASCII bytes at a time where
 // a block begins with nothing else.  It stops before anything that needs a
 // full turn of the engine's loop: an ill-formed or cut sequence, a
-// character the target lacks (every one beyond the BMP among them), U+0000,
-// too little room.
+// character the target lacks (every one beyond the BMP among them), a NUL
+// that ends a one-shot conversion, too little room.  Any other NUL is
+// written as itself, as a turn writes it (the index has no value for it).
 
 #include "conversion_loop.h"
 #include "output_window.h"
@@ -60,6 +61,7 @@ template <const auto &Index> void utf8_to_pairs_bulk(generic_state *st, cursor &
     const unsigned char *const end = c.in + c.in_left;
     unsigned char *out = c.out;
     size_t room = c.out_left;
+    const bool nul_plain = !st->via_iconvstr;
     constexpr int BLOCK_CHARS = 16;
     output_window<48> window;
     static_assert(2 * BLOCK_CHARS <= output_window<48>::usable());
@@ -70,7 +72,8 @@ template <const auto &Index> void utf8_to_pairs_bulk(generic_state *st, cursor &
     // lie in the 64 bytes whose starts are known.
     while (end - in >= 64 && room >= sizeof window.saved) {
         __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
-        if ((_mm_movemask_epi8(first) | _mm_movemask_epi8(_mm_cmpeq_epi8(first, zero))) == 0) {
+        if ((_mm_movemask_epi8(first) |
+             (nul_plain ? 0 : _mm_movemask_epi8(_mm_cmpeq_epi8(first, zero)))) == 0) {
             _mm_storeu_si128(reinterpret_cast<__m128i *>(out), first);
             in += 16;
             out += 16;
@@ -89,7 +92,12 @@ template <const auto &Index> void utf8_to_pairs_bulk(generic_state *st, cursor &
             uint32_t w = load_be32(in + cur);
             unsigned lead = w >> 24;
             uint32_t bytes = Index.lookup(w >> UTF8_LEADS.shift[lead]);
-            if (next - cur != UTF8_LEADS.len[lead] || bytes == 0) {
+            bool plain = next - cur == UTF8_LEADS.len[lead] && bytes != 0;
+            if (__builtin_expect(!plain, 0) && nul_plain && lead == 0 && next - cur == 1) {
+                plain = true; // a NUL, whose word looked up no value
+                bytes = 0;
+            }
+            if (!plain) {
                 window.restore(o);
                 room -= (size_t)(o - out);
                 out = o;
@@ -108,6 +116,14 @@ template <const auto &Index> void utf8_to_pairs_bulk(generic_state *st, cursor &
 #endif
     // The tail, one character at a time, each written exactly.
     while (in != end) {
+        if (in[0] == 0 && nul_plain) {
+            if (room == 0)
+                break;
+            *out++ = 0;
+            ++in;
+            --room;
+            continue;
+        }
         size_t used = 0;
         uint32_t bytes = utf8_char_bytes(Index, in, (size_t)(end - in), &used);
         size_t len = bytes_in_order_len(bytes);

@@ -125,6 +125,13 @@ struct libc_converter final : converter {
         }
     }
     ~libc_converter() override { iconv_close(cd); }
+    static bool converts(const char *from, const char *to) {
+        iconv_t c = iconv_open(to, from);
+        if (c == (iconv_t)-1)
+            return false;
+        iconv_close(c);
+        return true;
+    }
     bool convert(const char *&in, size_t &left, char *&out, size_t &room) override {
         while (iconv(cd, const_cast<char **>(&in), &left, &out, &room) == (size_t)-1) {
             if (errno == EINVAL)

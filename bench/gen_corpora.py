@@ -6,6 +6,8 @@
                 some Hanja and symbols
   hangul.euckr  16 MiB of Hangul syllables only
   ascii.euckr   16 MiB of ASCII text
+  asciiheavy.euckr  16 MiB of what is mostly ASCII with some Korean in it:
+                log lines, markup and source code with Korean messages
   damaged.euckr the mixed prose with about 3 bad sequences per KiB: pairs of
                 the unassigned rows 0xAD-0xAF and pairs with a bad second
                 byte, which every converter skips as two bytes
@@ -105,6 +107,22 @@ def main():
     for name, make in (("mixed", mixed_token), ("hangul", hangul_token), ("ascii", ascii_token)):
         texts[name] = fill(size, make)
     texts["damaged"] = damage(texts["mixed"], rng)
+
+    def ascii_heavy_token():
+        r, n = rng.random(), rng.randint(0, 99999)
+        if r < 0.4:
+            return (b"2026-12-%02d %02d:%02d:%02d INFO [worker-%d] request=%d status=200 "
+                    b"path=/api/v1/items/%d msg=\"" % (rng.randint(1, 28), rng.randint(0, 23),
+                                                      rng.randint(0, 59), rng.randint(0, 59),
+                                                      rng.randint(1, 16), n, n % 997)
+                    + word() + b" " + word() + b"\"\n")
+        if r < 0.75:
+            return (b'<li class="item"><a href="/wiki/page_%d" title="' % n + word()
+                    + b'">' + word() + b"</a></li>\n")
+        # No backslash: JOHAB in the C library reads 0x5C as the won sign.
+        return b'    log_message(LOG_INFO, "%s: %d", "' + word() + b'", count);\n'
+
+    texts["asciiheavy"] = fill(size, ascii_heavy_token)
     cpython = cpython_text()
     if cpython is None:
         print("no test/cjkencodings/euc_kr.txt in this python: cpython.euckr left out",

@@ -388,8 +388,9 @@ void add_text_contenders(row_setup &s, const std::vector<module_build> &modules)
         } else {
             fprintf(stderr, "widen AVX-512: skipped: this CPU has no AVX-512\n");
         }
-        for (auto [name, k] : kernels)
-            s.contenders.push_back({name, role::bound, -1, [&s, k](std::string *collect) {
+        for (const auto &named : kernels) {
+            kernel k = named.second;
+            s.contenders.push_back({named.first, role::bound, -1, [&s, k](std::string *collect) {
                                         auto *out = reinterpret_cast<unsigned char *>(s.out.data());
                                         size_t n = k(reinterpret_cast<const unsigned char *>(
                                                          s.text.data()),
@@ -397,6 +398,7 @@ void add_text_contenders(row_setup &s, const std::vector<module_build> &modules)
                                         if (collect)
                                             collect->append(s.out.data(), n);
                                     }});
+        }
     }
 }
 

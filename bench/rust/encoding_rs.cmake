@@ -19,7 +19,7 @@ else()
   # A failed build leaves the rows skipped, with the reason, not the bench
   # unbuilt.
   add_custom_command(OUTPUT ${ICV_ENCODING_RS}
-    COMMAND sh -c "'${ICV_CARGO}' build --release --quiet --target-dir '${crate}/target' || echo 'warning: the encoding_rs bench did not build' >&2"
+    COMMAND sh -c "rm -f '${ICV_ENCODING_RS}'; '${ICV_CARGO}' build --release --quiet --target-dir '${crate}/target' || echo 'warning: the encoding_rs bench did not build' >&2"
     WORKING_DIRECTORY ${crate}
     DEPENDS ${crate}/Cargo.toml ${crate}/lib.rs ${crate}/.cargo/config.toml
     COMMENT "Building the encoding_rs bench offline"

@@ -12,7 +12,7 @@
 //                      [--level NAME]... [--also NAME=MODULE_DIR]...
 //                      [--library NAME=BUILD_DIR]...
 //   --quick   a smoke run: small texts, one round
-//   --mib     MiB of EUC-KR text each whole-text row starts from (default 4)
+//   --mib     MiB of EUC-KR text each row starts from (default 2)
 //   --only    run only the rows whose label ("mixed prose, JOHAB → UTF-8")
 //             contains TEXT
 //   --level   measure the modules at this ICV_CPU_LEVEL only (repeatable;
@@ -132,7 +132,7 @@ struct contender {
 struct options {
     std::string corpus_dir;
     int reps = 5;
-    double mib = 4;
+    double mib = 2;
     int strings = 100000, opens = 20000;
     std::string only;
     unsigned levels = ~0u; // of CPU_LEVEL_NAMES
@@ -894,6 +894,7 @@ int main(int argc, char **argv) {
     std::string texts_of;
     std::vector<row_result> results;
     int failures = 0, unheld = 0;
+    std::vector<std::string> missing; // texts without a corpus file
     for (const row &r : plan_rows()) {
         if (!OPT.only.empty() && label(r).find(OPT.only) == std::string::npos)
             continue;
@@ -907,8 +908,14 @@ int main(int argc, char **argv) {
         if (r.file) {
             if (!corpora.count(r.file)) {
                 std::string whole;
-                if (!read_file(OPT.corpus_dir + "/" + r.file + ".euckr", &whole))
-                    fprintf(stderr, "no corpus %s.euckr: its rows are left out\n", r.file);
+                if (!read_file(OPT.corpus_dir + "/" + r.file + ".euckr", &whole)) {
+                    missing.push_back(r.title + ": skipped: no " + r.file + ".euckr in " +
+                                      OPT.corpus_dir +
+                                      (strcmp(r.file, "cpython") == 0
+                                           ? " (written when the python has test/cjkencodings/euc_kr.txt)"
+                                           : ""));
+                    fprintf(stderr, "%s\n", missing.back().c_str());
+                }
                 corpora[r.file] = euckr_prefix(whole, (size_t)(OPT.mib * 1024 * 1024));
             }
             const std::string &euckr = corpora[r.file];
@@ -971,6 +978,8 @@ int main(int argc, char **argv) {
         printf("\n%d rows left out: the pair's encodings cannot hold the text (ASCII and "
                "Korean).\n",
                unheld);
+    for (const std::string &m : missing)
+        printf("\n%s\n", m.c_str());
     if (failures)
         fprintf(stderr, "%d rows not measured: a module's output differs from the C library's\n",
                 failures);

@@ -12,7 +12,7 @@
 //                      [--level NAME]... [--also NAME=MODULE_DIR]...
 //                      [--library NAME=BUILD_DIR]...
 //   --quick   a smoke run: small texts, one round
-//   --mib     MiB of EUC-KR text each row starts from (default 2)
+//   --mib     MiB of EUC-KR text each row starts from (default 1)
 //   --only    run only the rows whose label ("mixed prose, JOHAB → UTF-8")
 //             contains TEXT
 //   --level   measure the modules at this ICV_CPU_LEVEL only (repeatable;
@@ -132,7 +132,7 @@ struct contender {
 struct options {
     std::string corpus_dir;
     int reps = 5;
-    double mib = 2;
+    double mib = 1;
     int strings = 100000, opens = 20000;
     std::string only;
     unsigned levels = ~0u; // of CPU_LEVEL_NAMES

@@ -800,9 +800,13 @@ const std::vector<module_build> &modules_of(const row &r) {
     if (access(path.c_str(), R_OK) != 0)
         return modules;
     for (int level = 0; level < CPU_LEVEL_COUNT && level <= cpu_level_of_machine(); ++level)
-        if (level_selected(level))
+        if (level_selected(level)) {
+            const module_fns *m = load_at_level(path, CPU_LEVEL_NAMES[level]);
+            if (!m)
+                fail(path + " does not load: " + dlerror());
             modules.push_back({std::string("module ") + CPU_LEVEL_NAMES[level], role::level, level,
-                               load_at_level(path, CPU_LEVEL_NAMES[level])});
+                               m});
+        }
     for (auto &[name, dir] : OPT.also)
         if (const module_fns *m = module_fns::load(dir + "/" + file))
             modules.push_back({name, role::also, -1, m});

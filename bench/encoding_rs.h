@@ -24,14 +24,13 @@ struct encoding_rs_fns {
             return nullptr;
         }
         void *dl = dlopen(where.c_str(), RTLD_NOW | RTLD_LOCAL);
-        auto *f = new encoding_rs_fns;
+        auto *f = kept<encoding_rs_fns>();
         if (dl) {
             *(void **)&f->open = dlsym(dl, "icv_rs_open");
             *(void **)&f->close = dlsym(dl, "icv_rs_close");
             *(void **)&f->convert = dlsym(dl, "icv_rs_convert");
         }
         if (!f->open || !f->close || !f->convert) {
-            delete f;
             *why = "skipped: the encoding_rs bench library did not build (" + where + ")";
             return nullptr;
         }

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """Print the headline table of docs/performance.md from a run's output.
 
-usage: python3 bench/headline.py build-bench/bench.txt
+usage: python3 bench/headline.py RUN.txt [RUN.txt]...
 
 Reads the summary table bench_convert prints and sets the rows most users
 meet side by side, one column per CPU level: the module's speed over a peer's,
-from the same rounds.
+from the same rounds; with several runs, the range over them.
 """
 import sys
 
@@ -47,20 +47,36 @@ ROWS = [
 ]
 
 
-def main():
+def read(path):
     cells = {}
-    for line in open(sys.argv[1], encoding="utf-8"):
+    for line in open(path, encoding="utf-8"):
         f = [x.strip() for x in line.strip().strip("|").split("|")]
         if len(f) >= 10 and f[2] in LEVELS:
             cells[(f[0], f[1], f[2])] = f
+    return cells
+
+
+def cell(runs, key, column):
+    """The ratio over the runs ("2.31–2.45×"), or what the line says instead
+    (a skipped level)."""
+    got = [run[key] for run in runs if key in run]
+    if not got:
+        return ""
+    ratios = [float(g[column].rstrip("×")) for g in got if g[column].endswith("×")]
+    if not ratios:
+        return got[0][3]
+    lo, hi = "%.2f" % min(ratios), "%.2f" % max(ratios)
+    return (lo if lo == hi else lo + "–" + hi) + "×"
+
+
+def main():
+    runs = [read(path) for path in sys.argv[1:]]
     print("| pair | work | module / | " + " | ".join(LEVELS) + " |")
     print("| --- | --- | --- |" + " ---: |" * len(LEVELS))
     for pair, text, peer in ROWS:
-        got = [cells.get((pair, text, level)) for level in LEVELS]
-        if not any(got):
-            continue
-        ratio = [(g[PEERS[peer]] or g[3]) if g else "" for g in got]
-        print(f"| {pair} | {text} | {peer} | " + " | ".join(ratio) + " |")
+        cells = [cell(runs, (pair, text, level), PEERS[peer]) for level in LEVELS]
+        if any(cells):
+            print(f"| {pair} | {text} | {peer} | " + " | ".join(cells) + " |")
 
 
 if __name__ == "__main__":

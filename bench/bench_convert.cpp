@@ -68,6 +68,7 @@ const text_kind TEXTS[] = {
     {"asciiheavy", "ASCII-heavy (logs, markup, code)"},
     {"ascii", "ASCII only"},
     {"cpython", "CPython's euc_kr.txt, repeated"},
+    {"gettext", "the system's Korean translations, repeated"},
 };
 
 // The rows beyond the table of pairs, all of one pair.
@@ -917,6 +918,8 @@ int main(int argc, char **argv) {
                                       OPT.corpus_dir +
                                       (strcmp(r.file, "cpython") == 0
                                            ? " (written when the python has test/cjkencodings/euc_kr.txt)"
+                                       : strcmp(r.file, "gettext") == 0
+                                           ? " (written when /usr/share/locale/ko/LC_MESSAGES has translations)"
                                            : ""));
                     fprintf(stderr, "%s\n", missing.back().c_str());
                 }

@@ -14,6 +14,10 @@
   cpython.euckr CPython's own EUC-KR test text (test/cjkencodings/euc_kr.txt
                 of the running python) repeated to the size; left out, with
                 a message, when that python has no test package
+  gettext.euckr the Korean translations of the system's programs (every
+                /usr/share/locale/ko/LC_MESSAGES/*.mo, the messages EUC-KR
+                holds, without backslashes) repeated to the size; left out
+                when there are none
 
 usage: python3 bench/gen_corpora.py OUTDIR [MiB]
 No text is downloaded: every character comes from the codec's own table or
@@ -21,6 +25,7 @@ from files of the running python.
 """
 import pathlib
 import random
+import struct
 import sys
 
 BAD_PER_KIB = 3
@@ -55,8 +60,13 @@ def fill(size, make_token):
         token = make_token()
         parts.append(token)
         total += len(token)
-    data = b"".join(parts)[:size]
-    # Never end inside a two-byte character.
+    return cut(b"".join(parts), size)
+
+
+def cut(data, size):
+    """At most `size` bytes of the text, never ending inside a two-byte
+    character."""
+    data = data[:size]
     high = len(data) - len(data.rstrip(bytes(range(0x80, 0x100))))
     return data[: len(data) - (high % 2)]
 
@@ -129,6 +139,12 @@ def main():
               file=sys.stderr)
     else:
         texts["cpython"] = cpython * (size // len(cpython))
+    translations = gettext_text()
+    if translations is None:
+        print("no Korean translations in " + str(LOCALE) + ": gettext.euckr left out",
+              file=sys.stderr)
+    else:
+        texts["gettext"] = cut(translations * max(1, size // len(translations)), size)
     for name, data in texts.items():
         path = out / (name + ".euckr")
         path.write_bytes(data)
@@ -169,6 +185,41 @@ def cpython_text():
         return None
     path = pathlib.Path(test.__file__).parent / "cjkencodings" / "euc_kr.txt"
     return path.read_bytes() if path.is_file() else None
+
+
+LOCALE = pathlib.Path("/usr/share/locale/ko/LC_MESSAGES")
+
+
+def mo_messages(data):
+    """The translations of a .mo file, in its order, as UTF-8 bytes; plural
+    forms one after the other.  The header entry (empty msgid) is left out."""
+    order = "<" if data[:4] == b"\xde\x12\x04\x95" else ">"
+    if order == ">" and data[:4] != b"\x95\x04\x12\xde":
+        return []
+    count, originals, translations = struct.unpack(order + "III", data[8:20])
+    out = []
+    for i in range(count):
+        olen, _ = struct.unpack(order + "II", data[originals + 8 * i: originals + 8 * i + 8])
+        tlen, toff = struct.unpack(order + "II", data[translations + 8 * i:
+                                                      translations + 8 * i + 8])
+        if olen:
+            out.append(data[toff: toff + tlen].replace(b"\0", b"\n"))
+    return out
+
+
+def gettext_text():
+    if not LOCALE.is_dir():
+        return None
+    lines = []
+    for mo in sorted(LOCALE.glob("*.mo")):
+        for message in mo_messages(mo.read_bytes()):
+            try:
+                line = message.decode("utf-8").encode("euc_kr")
+            except (UnicodeDecodeError, UnicodeEncodeError):
+                continue  # another charset, or a character EUC-KR lacks
+            if b"\\" not in line:  # JOHAB in the C library reads 0x5C as the won sign
+                lines.append(line)
+    return b"\n".join(lines) + b"\n" if lines else None
 
 
 if __name__ == "__main__":

@@ -16,6 +16,7 @@ PEERS = {"C library": 7, "ICU": 8, "encoding_rs": 9}  # column of the ratio
 ROWS = [
     ("EUC-KR → UCS-4BE", "mixed prose", "C library"),
     ("EUC-KR → UCS-4BE", "CPython's euc_kr.txt, repeated", "C library"),
+    ("EUC-KR → UCS-4BE", "the system's Korean translations, repeated", "C library"),
     ("EUC-KR → UCS-4BE", "Hangul only", "C library"),
     ("EUC-KR → UCS-4BE", "ASCII-heavy (logs, markup, code)", "C library"),
     ("EUC-KR → UCS-4BE", "ASCII only", "C library"),

@@ -35,7 +35,7 @@ done
 # valgrind runs no AVX-512 code, so the count is of the x86-64-v3 loop.
 echo
 echo "instructions per input byte inside _icv_iconv (callgrind, x86-64-v3 loop):"
-for corpus in mixed hangul asciiheavy ascii cpython; do
+for corpus in mixed hangul asciiheavy ascii cpython gettext; do
   file=build-bench/corpora/$corpus.euckr
   [ -f "$file" ] || continue
   ICV_CPU_LEVEL=x86-64-v3 valgrind --tool=callgrind --callgrind-out-file=build-bench/callgrind.$corpus \

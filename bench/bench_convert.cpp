@@ -22,6 +22,7 @@
 //   --library add the libicv of a build (BUILD_DIR/lib/libicv.so, with the
 //             modules of BUILD_DIR/lib/iconv), on the rows of whole texts
 
+#include <dirent.h>
 #include <errno.h>
 #include <gnu/libc-version.h>
 #include <sched.h>
@@ -768,22 +769,51 @@ void print_summary(const std::vector<row_result> &results, bool cycles,
     }
 }
 
-// A private copy of a module file, loaded while the environment forces a CPU
-// level: the module picks its level once, when it is loaded.
-const module_fns *load_at_level(const std::string &path, const char *level) {
+// The files made for the copies below, removed when the program ends.
+std::vector<std::string> MADE;
+void remove_made() {
+    for (auto it = MADE.rbegin(); it != MADE.rend(); ++it)
+        remove(it->c_str());
+}
+
+// A folder of this run for one level, with links to what the build's module
+// folder holds beside its modules (the transliteration library, data): a
+// module copied there finds at open what it finds in the build.
+std::string level_folder(const char *level) {
     std::string dir = "/tmp/icv-bench-" + std::to_string(getpid()) + "-" + level;
-    mkdir(dir.c_str(), 0700);
-    std::string copy = dir + path.substr(path.rfind('/'));
+    if (mkdir(dir.c_str(), 0700) != 0)
+        return dir; // made before
+    if (MADE.empty())
+        atexit(remove_made);
+    MADE.push_back(dir);
+    if (DIR *d = opendir(ICV_MODULE_DIR)) {
+        while (const dirent *e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name == "." || name == ".." || name.find('%') != std::string::npos)
+                continue;
+            std::string link = dir + "/" + name;
+            if (symlink((std::string(ICV_MODULE_DIR) + "/" + name).c_str(), link.c_str()) == 0)
+                MADE.push_back(link);
+        }
+        closedir(d);
+    }
+    return dir;
+}
+
+// A private copy of a module file, loaded while the environment forces a CPU
+// level: the module picks its level once, when it is loaded, and the same
+// file loaded again would be the same instance.
+const module_fns *load_at_level(const std::string &path, const char *level) {
+    std::string copy = level_folder(level) + path.substr(path.rfind('/'));
     {
         std::ifstream src(path, std::ios::binary);
         std::ofstream dst(copy, std::ios::binary);
         dst << src.rdbuf();
     }
+    MADE.push_back(copy);
     setenv("ICV_CPU_LEVEL", level, 1);
     const module_fns *m = module_fns::load(copy);
     unsetenv("ICV_CPU_LEVEL");
-    unlink(copy.c_str());
-    rmdir(dir.c_str());
     return m;
 }
 

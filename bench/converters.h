@@ -16,7 +16,16 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <string>
+
+// What is loaded stays loaded until the program ends; kept here, so that a
+// leak check sees no loss.
+template <class T>
+T *kept() {
+    static std::deque<T> all;
+    return &all.emplace_back();
+}
 
 // The entry points of one loaded module.
 struct module_fns {
@@ -31,7 +40,7 @@ struct module_fns {
         void *dl = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!dl)
             return nullptr;
-        auto *m = new module_fns;
+        auto *m = kept<module_fns>();
         *(void **)&m->open = dlsym(dl, "_icv_open");
         *(void **)&m->open_attr = dlsym(dl, "_icv_open_attr");
         *(void **)&m->iconv = dlsym(dl, "_icv_iconv");
@@ -57,7 +66,7 @@ struct libicv_fns {
         void *dl = dlopen((build + "/lib/libicv.so").c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!dl)
             return nullptr;
-        auto *l = new libicv_fns;
+        auto *l = kept<libicv_fns>();
         int (*set_dir)(const char *) = nullptr;
         *(void **)&l->open = dlsym(dl, "icv_open");
         *(void **)&l->conv = dlsym(dl, "icv");
@@ -125,6 +134,13 @@ struct libc_converter final : converter {
         }
     }
     ~libc_converter() override { iconv_close(cd); }
+    static bool converts(const char *from, const char *to) {
+        iconv_t c = iconv_open(to, from);
+        if (c == (iconv_t)-1)
+            return false;
+        iconv_close(c);
+        return true;
+    }
     bool convert(const char *&in, size_t &left, char *&out, size_t &room) override {
         while (iconv(cd, const_cast<char **>(&in), &left, &out, &room) == (size_t)-1) {
             if (errno == EINVAL)

@@ -9,7 +9,9 @@
 
 // g++ 12 warns about the undefined upper half that its own zero extension
 // starts from.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include <cstddef>
 #include <cstdint>

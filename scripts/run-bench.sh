@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in release mode and measures the modules against the
-# C library's iconv and ICU in one process, pinned to one CPU (ICV_BENCH_CPU,
-# by default the last); then counts instructions per input byte with
-# callgrind and times icvconv against the iconv program on 1 GiB.  Arguments
-# go to bench_convert (--reps N, --only TEXT, --levels, --also NAME=DIR).
+# Builds the benchmarks in release mode and measures every module, at every
+# CPU level this machine has, against the C library's iconv, ICU and
+# encoding_rs in one process, pinned to one CPU (ICV_BENCH_CPU, by default
+# the last); then counts instructions per input byte with callgrind and
+# times icvconv against the iconv program on 1 GiB.  Arguments go to
+# bench_convert (--quick, --mib N, --reps N, --only TEXT, --level NAME,
+# --also NAME=DIR, --library NAME=DIR); with --quick only bench_convert
+# runs.  Its output is kept in build-bench/bench.txt.  docs/performance.md
+# says what the rows are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/ensure-deps.sh libicu-dev valgrind time libc-bin util-linux
+# encoding_rs comes from the distribution's crates, built offline; a cargo
+# of rustup's will do as well as the distribution's.
+rust=(librust-encoding-rs-dev)
+command -v cargo >/dev/null || rust+=(cargo)
+bash scripts/ensure-deps.sh libicu-dev valgrind time libc-bin util-linux "${rust[@]}"
 # CPython's EUC-KR test text; Debian's python keeps it in a package of its own.
 has_cjk_tests() {
   python3 -c 'import os, sys, test
@@ -18,12 +26,16 @@ fi
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DICV_BUILD_TESTS=OFF -DICV_BUILD_BENCH=ON >/dev/null
 cmake --build build-bench
 cpu=${ICV_BENCH_CPU:-$(($(nproc) - 1))}
-taskset -c "$cpu" build-bench/bin/bench_convert build-bench/corpora "$@"
+status=0
+taskset -c "$cpu" build-bench/bin/bench_convert build-bench/corpora "$@" | tee build-bench/bench.txt || status=$?
+for a in "$@"; do
+  [ "$a" != --quick ] || exit "$status"
+done
 
 # valgrind runs no AVX-512 code, so the count is of the x86-64-v3 loop.
 echo
 echo "instructions per input byte inside _icv_iconv (callgrind, x86-64-v3 loop):"
-for corpus in mixed hangul ascii cpython; do
+for corpus in mixed hangul asciiheavy ascii cpython gettext; do
   file=build-bench/corpora/$corpus.euckr
   [ -f "$file" ] || continue
   ICV_CPU_LEVEL=x86-64-v3 valgrind --tool=callgrind --callgrind-out-file=build-bench/callgrind.$corpus \
@@ -58,3 +70,4 @@ for policy in subst hex drop; do
   timed "damaged, --illegal=$policy" "$damaged" --illegal=$policy
 done
 timed "damaged, --check" "$damaged" --check
+exit "$status"

@@ -24,8 +24,9 @@
 #       the binding and conversion call generated for the pair from
 #       modules/pair_binding.cpp and modules/pair_loop.cpp over the two
 #       encodings' traits (<index>_traits.h, index and family as in
-#       encodings/registry.tsv; see encodings/encoding_traits.h), and its
-#       twin on the engine's generic loop in lib/iconv-generic/.  The loop is
+#       encodings/registry.tsv; see encodings/encoding_traits.h), and, for
+#       a module with a loop of its own, its twin on the engine's generic
+#       loop in lib/iconv-generic/ (target icv_module_generic_<id>).  The loop is
 #       that of the families (kernels/loops/<from family>_<to family>.h, where
 #       there is one; else one composed of the families' halves,
 #       kernels/<family>/<family>_halves.h, where both have them; else the
@@ -392,8 +393,11 @@ function(icv_add_module from to)
   set_property(GLOBAL PROPERTY ICV_MODULE_${id}_KERNEL_LEVELS ${ordered})
 
   icv_module_variant(icv_module_${id} ${from} ${to} DIR ${ICV_MODULE_BUILD_DIR})
-  icv_module_variant(icv_module_generic_${id} ${from} ${to} GENERIC
-    DIR ${CMAKE_BINARY_DIR}/lib/iconv-generic)
+  # A module on the engine's loop is its own twin.
+  if(own_loop)
+    icv_module_variant(icv_module_generic_${id} ${from} ${to} GENERIC
+      DIR ${CMAKE_BINARY_DIR}/lib/iconv-generic)
+  endif()
   install(TARGETS icv_module_${id} LIBRARY DESTINATION ${ICV_MODULE_INSTALL_DIR})
 
   icv_registry_field(compose ${from} compose)

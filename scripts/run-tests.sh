@@ -26,10 +26,15 @@ build_failed() {
 }
 
 # Runs ctest in a build folder and adds its counts.
-run_ctest() { # dir, environment assignments...
-  local dir=$1 log="$logs/ctest.log"
+run_ctest() { # dir, environment assignments..., [-- ctest arguments...]
+  local dir=$1 log="$logs/ctest.log" vars=()
   shift
-  env "$@" ctest --test-dir "$dir" --output-on-failure -j "$jobs" 2>&1 | tee "$log" || true
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    vars+=("$1")
+    shift
+  done
+  [ $# -gt 0 ] && shift
+  env "${vars[@]}" ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@" 2>&1 | tee "$log" || true
   local total ok skip
   total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -1)
   ok=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' "$log" || true)
@@ -44,13 +49,15 @@ run_ctest() { # dir, environment assignments...
 }
 
 # g++ builds the module as it is shipped (Release), clang with debug
-# information.
+# information.  The runs at the lower CPU levels (label cpu_level) are left
+# to g++ and to the ASan build: clang's plain build would run the same
+# kernels from the same compiler with fewer checks.
 for cxx in g++ clang++; do
-  cc=gcc type=Release
-  [ "$cxx" = clang++ ] && cc=clang type=RelWithDebInfo
+  cc=gcc type=Release only=()
+  [ "$cxx" = clang++ ] && cc=clang type=RelWithDebInfo only=(-LE cpu_level)
   echo "=== $cxx ($type) ==="
   if build build-$cc $cc $cxx -DCMAKE_BUILD_TYPE=$type && cmake --build build-$cc; then
-    run_ctest build-$cc
+    run_ctest build-$cc -- "${only[@]}"
   else
     build_failed "$cxx"
   fi

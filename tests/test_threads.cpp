@@ -1,7 +1,7 @@
 // Sixteen threads, each with handles of its own, convert a module's corpus
 // in random chunks at the same time; every output equals the single-thread
-// one.  Run for every registered module; built with TSan, for one module
-// per loop.
+// one.  Run for every registered module; built with TSan or ASan, for one
+// module per loop.
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #   ICV_ENCODINGS                       the names, in the registry's order
 #   ICV_ENCODING_<NAME>_<COLUMN>        a column of NAME's row (FOLDER, UNIT,
 #                                       LONGEST, CODEC, FAMILY, INDEX,
-#                                       ALIASES, DETECT, MARKER, EXTENDS), "-"
+#                                       ALIASES, DETECT, MARKER, EXTENDS, BOM), "-"
 #                                       where the row has none
 #
 #   icv_registry_column(<var> <NAME> <COLUMN>)
@@ -19,7 +19,7 @@
 #       time.
 
 set(ICV_REGISTRY_FILE ${PROJECT_SOURCE_DIR}/encodings/registry.tsv)
-set(ICV_REGISTRY_COLUMNS NAME FOLDER UNIT LONGEST CODEC FAMILY INDEX ALIASES DETECT MARKER EXTENDS)
+set(ICV_REGISTRY_COLUMNS NAME FOLDER UNIT LONGEST CODEC FAMILY INDEX ALIASES DETECT MARKER EXTENDS BOM)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ICV_REGISTRY_FILE})
 
 function(icv_read_registry)

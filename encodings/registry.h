@@ -21,6 +21,7 @@ struct icv_registry_row {
     int detect;          // place among icvconv --detect's candidates, 0 none
     const char *marker;  // hex of bytes --detect needs in a file, "" none
     const char *extends; // the encoding it is a superset of, "" none
+    const char *bom;     // a U+FEFF first in its stream: "drop", "keep", "" no Unicode form
 };
 
 inline constexpr icv_registry_row ICV_REGISTRY[] = {

@@ -26,6 +26,7 @@ void bind_module_pair(generic_state *st, icv_private_data_room *room) {
     const icv_pair &pair = icv_module_pair;
     st->from_enc = pair.from;
     st->to_enc = pair.to;
+    st->drop_signature = pair.drop_signature;
     if (room != NULL && pair.from_fits_room && pair.from->init_udata != NULL)
         st->from_enc_udata = room->from;
     if (room != NULL && pair.to_fits_room && pair.to->init_udata != NULL)

@@ -11,4 +11,5 @@ const enc_desc icv_identity_target = ICV_TO::desc;
 
 const icv_pair icv_module_pair = {&ICV_FROM::desc, &ICV_TARGET_DESC,
                                   icv_private_data_fits_room<ICV_FROM::desc>(),
-                                  icv_private_data_fits_room<ICV_TO::desc>()};
+                                  icv_private_data_fits_room<ICV_TO::desc>(),
+                                  icv_drops_signature(ICV_FROM_BOM, ICV_TO_BOM, ICV_IDENTITY)};

@@ -18,11 +18,13 @@ def main() -> None:
     chars = int(chars)
     with open(source, "rb") as f:
         text = f.read().decode("euc_kr")
-    chars = min(chars, len(text))
     if codec != "-":
         # What the source lacks is left out (ASCII keeps the ASCII of the
         # text).
-        data = text[:chars].encode(codec, "ignore")
+        text = text.encode(codec, "ignore").decode(codec)
+    chars = min(chars, len(text))
+    if codec != "-":
+        data = text[:chars].encode(codec)
     else:
         runs = runpy.run_path(fixture).get("RUNS")
         if not runs:

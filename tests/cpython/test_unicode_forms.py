@@ -8,8 +8,9 @@ long; the cut unit at the end, the marks of UTF-16 and UTF-32 read and
 written, a reset starting both over.
 
 The modules read into UTF-8 and write from UTF-32BE and UCS-4BE, whose
-readers are checked elsewhere; what CPython replaces by U+FFFD the modules
-write as "?" (ICVF_SUBST_ILLEGAL).
+readers are checked elsewhere; each illegal sequence CPython's decoder
+reports the modules write as the escapes of its bytes (ICVF_HEX_ILLEGAL),
+or "?" (ICVF_SUBST_ILLEGAL).
 
 usage: test_unicode_forms.py MODULE_DIR [unittest arguments]
 """
@@ -17,7 +18,7 @@ import codecs
 import errno
 import unittest
 
-from icv_module import FAIL, ICVF_SUBST_ILLEGAL, call, convert_all, load, main
+from icv_module import FAIL, ICVF_HEX_ILLEGAL, ICVF_SUBST_ILLEGAL, call, convert_all, load, main
 
 # name, CPython codec, unit bytes, byte order of its units ("marked": the
 # order a leading mark gives, little-endian without one).
@@ -36,11 +37,19 @@ def ucs4(codes):
 
 
 codecs.register_error("icv-subst", lambda e: ("?", e.end))
+codecs.register_error("icv-hex", lambda e: ("".join("IL--%02X" % b for b in e.object[e.start:e.end]),
+                                            e.end))
 
 
 def replaced(data, codec):
     """CPython's reading, each illegal sequence as "?", in UTF-8."""
     return data.decode(codec, "icv-subst").encode("utf-8")
+
+
+def escaped(data, codec):
+    """CPython's reading, each illegal sequence as the escapes of its bytes
+    (ICVF_HEX_ILLEGAL), in UTF-8."""
+    return data.decode(codec, "icv-hex").encode("utf-8")
 
 
 def bmp_codes():
@@ -94,8 +103,8 @@ class UnicodeForms(unittest.TestCase):
             data = units(codes, width, "little" if order == "marked" else order)
             if order == "marked":
                 data = MARK_LE[width] + data
-            got = convert_all(module, data, ICVF_SUBST_ILLEGAL)
-            self.assertEqual(got, replaced(data, codec), name)
+            got = convert_all(module, data, ICVF_HEX_ILLEGAL)
+            self.assertEqual(got, escaped(data, codec), name)
 
     def test_every_surrogate_pair_read(self):
         for name, codec, width, order in FORMS:
@@ -104,10 +113,11 @@ class UnicodeForms(unittest.TestCase):
             module = load(name + "%UTF-8")
             codes = [u for hi in range(0xD800, 0xDC00) for lo in range(0xDC00, 0xE000, 3)
                      for u in (hi, lo)]
-            codes += [0xDC00, 0xD800, 0xDBFF, 0xDBFF, 0xDFFF, 0xDC00, 0x41]  # out of order
+            # Out of order: lows before highs, lows after lows.
+            codes += [0xDC00, 0xD800, 0xDBFF, 0xDBFF, 0xDFFF, 0xDC00, 0xDC00, 0xDC00, 0xDFFF, 0x41]
             data = units(codes, width, "little" if order == "marked" else order)
-            got = convert_all(module, data, ICVF_SUBST_ILLEGAL)
-            self.assertEqual(got, replaced(data, codec), name)
+            got = convert_all(module, data, ICVF_HEX_ILLEGAL)
+            self.assertEqual(got, escaped(data, codec), name)
 
     def test_illegal_sequences_one_unit_each(self):
         cases = {2: [(0xD800, 0x41), (0xDC00, 0x41), (0xDBFF, 0xDBFF)],

@@ -73,8 +73,6 @@ class Ascii(unittest.TestCase):
 
     def test_every_bmp_code_written(self):
         codes = bmp_codes()
-        text = "".join(map(chr, codes))
-        want = text.encode("ascii", "replace")
         for source in ("UCS-4BE", "UTF-32BE"):
             usable = [c for c in codes if source == "UTF-32BE" or c not in (0xFEFF, 0xFFFE, 0xFFFF)]
             with load(source + "%ASCII").open() as h:
@@ -82,7 +80,6 @@ class Ascii(unittest.TestCase):
             self.assertEqual(c.output, "".join(map(chr, usable)).encode("ascii", "replace"), source)
             # Each character ASCII lacks is counted by the bytes it was given in.
             self.assertEqual(c.result, 4 * sum(1 for u in usable if u >= 0x80), source)
-        self.assertEqual(len(want), len(codes))
 
 
 class UnicodeForms(unittest.TestCase):

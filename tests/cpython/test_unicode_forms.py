@@ -92,7 +92,7 @@ class UnicodeForms(unittest.TestCase):
             if width == 2:
                 codes = [u for c in range(0x10000) for u in (c, 0x41)]
             else:
-                codes = (list(range(0x10000)) + list(range(0x10000, 0x110000, 7)) +
+                codes = (list(range(0x10000)) + list(range(0x10000, 0x110000)) +
                          [0x10FFFF, 0x110000, 0x110001, 0x1FFFFF, 0x7FFFFFFF, 0x80000000,
                           0xFFFFFFFF, 0x41])
             # A mark first: without it the marked forms would take the
@@ -108,7 +108,7 @@ class UnicodeForms(unittest.TestCase):
             if width != 2:
                 continue
             module = load(name + "%UTF-8")
-            codes = [u for hi in range(0xD800, 0xDC00) for lo in range(0xDC00, 0xE000, 3)
+            codes = [u for hi in range(0xD800, 0xDC00) for lo in range(0xDC00, 0xE000)
                      for u in (hi, lo)]
             # Out of order: lows before highs, lows after lows.
             codes += [0xDC00, 0xD800, 0xDBFF, 0xDBFF, 0xDFFF, 0xDC00, 0xDC00, 0xDC00, 0xDFFF, 0x41]
@@ -147,9 +147,9 @@ class UnicodeForms(unittest.TestCase):
             self.assertEqual(convert_all(load("UTF-8%" + name), text.encode("utf-8")), data, name)
 
     def test_every_code_written(self):
-        """Every BMP code, and every supplementary one in UTF-16."""
+        """Every code point but the surrogates."""
         for name, codec, width, order in FORMS:
-            codes = bmp_codes() + list(range(0x10000, 0x110000, 1 if width == 2 else 13))
+            codes = bmp_codes() + list(range(0x10000, 0x110000))
             want = "".join(map(chr, codes)).encode(codec)
             self.assertEqual(convert_all(load("UTF-32BE%" + name), ucs4(codes)), want, name)
             usable = [c for c in codes if c not in (0xFEFF, 0xFFFE, 0xFFFF)]

@@ -26,6 +26,8 @@ std::vector<unsigned char> ucs4be_bytes(const uint32_t *codes, size_t n) {
 
 bool target_writer::open(const std::string &to, std::string &error) {
     to_ = to;
+    const icv_registry_row *row = icv_registry_find(to.c_str());
+    lacks_feff_ = row != nullptr && !*row->bom;
     return cd_.open(to, UCS4_NAME, error);
 }
 
@@ -71,6 +73,9 @@ size_t target_writer::missing(const unsigned char *ucs4, size_t n) {
     out_.resize(64 * PIECE);
     cd_.set_flags(0);
     size_t lacking = 0;
+    if (lacks_feff_)
+        for (size_t i = 0; i + 4 <= n; i += 4)
+            lacking += ucs4[i] == 0 && ucs4[i + 1] == 0 && ucs4[i + 2] == 0xFE && ucs4[i + 3] == 0xFF;
     while (n >= 4) {
         size_t piece = n < 4 * PIECE ? n - n % 4 : 4 * PIECE;
         for (;;) {

@@ -16,6 +16,7 @@
 
 class target_writer {
 public:
+    // TO by its canonical name.
     bool open(const std::string &to, std::string &error);
     // How many of the codes in ucs4[0..n) (UCS-4BE, whole codes) the target
     // has no form for.
@@ -34,6 +35,11 @@ private:
     conversion scalar_cd_; // opened when first needed
     bool scalar_tried_ = false;
     std::string to_;
+    // UCS-4BE's reader drops every U+FEFF, so UCS-4BE -> TO cannot tell
+    // whether TO has one: an encoding into which a signature is dropped
+    // (the registry's column "bom") lacks it.  (UCS-4BE is one, but lacks
+    // nothing: nothing asks about a conversion to it.)
+    bool lacks_feff_ = false;
     std::vector<char> out_;
     std::vector<unsigned char> in_;
 };

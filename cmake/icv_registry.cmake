@@ -5,7 +5,7 @@
 #   ICV_ENCODING_<NAME>_<COLUMN>        a column of NAME's row (FOLDER, UNIT,
 #                                       LONGEST, CODEC, FAMILY, INDEX,
 #                                       ALIASES, DETECT, MARKER, EXTENDS,
-#                                       COMPOSE, LANGUAGE, SIGNATURE), "-"
+#                                       COMPOSE, LANGUAGE, SIGNATURE, BOM), "-"
 #                                       where the row has none
 #
 #   icv_registry_column(<var> <NAME> <COLUMN>)
@@ -21,7 +21,7 @@
 
 set(ICV_REGISTRY_FILE ${PROJECT_SOURCE_DIR}/encodings/registry.tsv)
 set(ICV_REGISTRY_COLUMNS NAME FOLDER UNIT LONGEST CODEC FAMILY INDEX ALIASES DETECT MARKER EXTENDS
-  COMPOSE LANGUAGE SIGNATURE)
+  COMPOSE LANGUAGE SIGNATURE BOM)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ICV_REGISTRY_FILE})
 
 function(icv_read_registry)

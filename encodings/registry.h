@@ -24,6 +24,7 @@ struct icv_registry_row {
     const char *compose; // the composition table //COMPOSE reads it with, "" none
     const char *language;  // the language of its text ("ko"), "" any
     const char *signature; // hex byte-order marks, comma-separated, "" none
+    const char *bom;     // a U+FEFF first in its stream: "drop", "keep", "" no Unicode form
 };
 
 inline constexpr icv_registry_row ICV_REGISTRY[] = {

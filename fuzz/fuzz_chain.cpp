@@ -331,8 +331,9 @@ bool judge(const setup &s, unsigned flags, bool chained, const unsigned char *te
     if (!chained && (flags & UNHEX))
         return false;
     const char *mid = is_unicode(s.from) || is_unicode(s.to) ? ref::UCS4 : other_unicode();
-    if (!mid || strcmp(s.from, mid) == 0 || strcmp(s.to, mid) == 0)
-        return false; // between the Unicode encodings
+    if (!mid || strcmp(s.from, mid) == 0 || strcmp(s.to, mid) == 0 ||
+        (is_unicode(s.from) && is_unicode(s.to)))
+        return false; // between the Unicode encodings, which keep what UCS-4BE does not
     icv_t first = open_conv(mid, s.from, nullptr, flags & ~UNHEX);
     icv_t second = open_conv(s.to, mid, nullptr, flags);
     CHAIN_CHECK(first != nullptr && second != nullptr);
@@ -340,6 +341,11 @@ bool judge(const setup &s, unsigned flags, bool chained, const unsigned char *te
     driving d;
     d.skip = s.skip;
     result r1 = convert(first, text, size, d);
+    if (ref::unreadable(mid, r1.out)) { // U+FEFF, U+FFFE or U+FFFF, which UCS-4BE reads by its own rule
+        icv_close(first);
+        icv_close(second);
+        return false;
+    }
     const unsigned char *between = reinterpret_cast<const unsigned char *>(r1.out.data());
     result r2 = convert(second, between, r1.out.size(), driving{});
     icv_close(first);

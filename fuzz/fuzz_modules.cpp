@@ -14,7 +14,8 @@
 //  3. _icv_iconvstr gives what the handle path gives for its flags;
 // and judges that are not the module itself:
 //  4. every module whose source and target have models
-//     (tests/reference/encoding_models.h: UTF-8, UCS-4BE, ISO-2022-KR)
+//     (tests/reference/encoding_models.h: UTF-8, UCS-4BE, ISO-2022-KR,
+//     ASCII, the UTF-16 and UTF-32 forms)
 //     against the source's reader and the target's writer composed;
 //  5. the reverse module: its output read back and written again is the
 //     same; where the target has every character and the source one form
@@ -25,7 +26,8 @@
 // Where several byte forms mean one text (the facts of encoding_models.h:
 // ISO-2022-KR's redundant shifts and designators, JOHAB's and CP949's
 // characters with a second form, UCS-4BE units its reader drops or
-// refuses), the exact round trip is not claimed.  Sizes of code units come
+// refuses), the exact round trip is not claimed, nor (5) and (6) where a
+// U+FEFF first in the input or the output is a signature one way only.  Sizes of code units come
 // from the registry.  Not judged by (3): inputs whose conversion meets a
 // NUL, where a one-shot conversion ends.
 
@@ -378,6 +380,9 @@ void check_other_modules(const module &mod, uint32_t flags, const unsigned char 
     const char *from = mod.entry->from, *to = mod.entry->to;
     const module_api &m = mod.shipped;
     std::string in = text(input, size);
+    // A U+FEFF first is a signature one way and a character the other.
+    if (ref::starts_with_feff(from, in) || (plain.err == 0 && ref::starts_with_feff(to, plain.output)))
+        return;
     if (mod.reverse >= 0 && plain.err == 0 && !ref::unreadable(to, plain.output)) {
         const module &back = modules[(size_t)mod.reverse];
         // Written, read back and written again: the same.

@@ -30,11 +30,26 @@ struct icv_pair {
     // The table the source is read with (compositions matched on input),
     // or null: bound into every handle with compose_mode 0.
     const icv_composition *compose;
+    // A U+FEFF first in the source's stream is a signature, dropped.
+    bool drop_signature;
 };
 
 template <const enc_desc &From, const enc_desc &To>
 inline constexpr icv_pair icv_pair_of = {&From, &To, icv_private_data_fits_room<From>(),
-                                         icv_private_data_fits_room<To>(), nullptr};
+                                         icv_private_data_fits_room<To>(), nullptr, false};
+
+// What a U+FEFF first in an encoding's stream is (the column "bom" of
+// encodings/registry.tsv): keep, a character into the encodings that keep
+// or drop it; drop, a signature, dropped into any other; none, a signature
+// is dropped into this encoding, and it reads none.
+enum icv_bom_rule { ICV_BOM_NONE, ICV_BOM_KEEP, ICV_BOM_DROP };
+
+// Whether a pair drops a signature (docs/byte-order-marks.md): from a
+// source whose rule drops it, or from one that keeps it into a target of
+// none.  An encoding into itself writes what it reads.
+constexpr bool icv_drops_signature(icv_bom_rule from, icv_bom_rule to, bool identity) {
+    return !identity && from != ICV_BOM_NONE && (from == ICV_BOM_DROP || to == ICV_BOM_NONE);
+}
 
 // Defined by the module's binding.
 extern const icv_pair icv_module_pair;

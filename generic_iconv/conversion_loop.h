@@ -91,6 +91,32 @@ bad_mapping:
     return false;
 }
 
+// The first character of a stream whose signature the pair drops: taken
+// without output when it is U+FEFF, or when the source's reader gives no
+// character for it (a byte-order mark it has read).  Decided once, unless
+// the input ends inside the character.
+template <class Ops>
+inline void take_signature(generic_state *st, cursor &c) {
+    uint32_t inc = GENERIC_NO_CHAR;
+    int32_t saved = st->error;
+    st->error = 0;
+    size_t consumed = (size_t)Ops::read(st, c.in, c.in_left, &inc);
+    int32_t error = st->error;
+    st->error = saved;
+    if (error == EINVAL)
+        return;
+    st->signature_pending = 0;
+    if (error != 0)
+        return;
+    uint32_t ucs4[UCS4_SCRATCH_CODES];
+    size_t ucs4_len = 0;
+    if (inc == GENERIC_NO_CHAR ||
+        (Ops::inc_to_ucs4(st, ucs4, &ucs4_len, inc) > 0 && ucs4_len == 4 && ucs4[0] == 0xFEFF)) {
+        c.in += consumed;
+        c.in_left -= consumed;
+    }
+}
+
 template <class Ops>
 inline turn_end one_turn(generic_state *st, cursor &c, bool compose_sorted) {
     uint32_t area[OUT_AREA_INCS];
@@ -193,6 +219,8 @@ size_t conversion_loop(generic_state *st, const unsigned char **inbuf,
         if (st->compose_tbl && st->compose_mode == 0)
             compose_sorted = generic_compose_sorted(st->compose_tbl, st->compose_tbl_len);
     }
+    if (st->signature_pending)
+        loop_detail::take_signature<Ops>(st, c);
 
     while (c.in_left != 0 && c.out_left != 0) {
         Ops::bulk(st, c);

@@ -7,6 +7,7 @@
 #include "generic_internal.h"
 
 int generic_init_private_data(generic_state *st) {
+    st->signature_pending = st->drop_signature;
     int ok = 1;
     if (st->from_enc->init_udata)
         ok = st->from_enc->init_udata(&st->from_enc_udata) > 0;

@@ -158,6 +158,11 @@ struct generic_state {
      * reader may leave them); cleared after every character written. */
     unsigned char saved_bytes[20];
     uint32_t saved_bytes_len;
+    /* Set by a binding: a U+FEFF first in the source's stream (after an
+     * open or a reset) is a signature, dropped and not counted. */
+    int drop_signature;
+    /* The first character of the stream is still to be read. */
+    int signature_pending;
 };
 
 /* Engine. */

@@ -83,8 +83,8 @@ int generic_read_compose_char(generic_state *st, const unsigned char *in,
 bool generic_compose_sorted(const compose_entry *tbl, uint32_t len);
 
 // The encodings' private data, created (or, where a pointer is already set,
-// set up in place) by their init_udata; 0 with errno set on failure.  The
-// first half of _generic_iconv_open.
+// set up in place) by their init_udata, and the stream at its start; 0 with
+// errno set on failure.  The first half of _generic_iconv_open.
 int generic_init_private_data(generic_state *st);
 
 // Load the transliteration library at open and unload it at close; both

@@ -84,6 +84,7 @@ size_t generic_iconv_reset(generic_state *st, unsigned char **outbuf,
         }
     }
     st->error = 0;
+    st->signature_pending = st->drop_signature;
     if (from->init_udata)
         from->init_udata(&st->from_enc_udata);
     if (to->init_udata)

@@ -31,6 +31,7 @@ void bind_module_pair(generic_state *st, icv_private_data_room *room) {
         st->compose_tbl = pair.compose->tbl;
         st->compose_tbl_len = pair.compose->len;
     }
+    st->drop_signature = pair.drop_signature;
     if (room != NULL && pair.from_fits_room && pair.from->init_udata != NULL)
         st->from_enc_udata = room->from;
     if (room != NULL && pair.to_fits_room && pair.to->init_udata != NULL)

@@ -24,9 +24,11 @@ const enc_desc COMPOSING_SOURCE = composing_source<ICV_FROM::desc>();
 const icv_pair icv_module_pair = {&COMPOSING_SOURCE, &ICV_TARGET_DESC,
                                   icv_private_data_fits_room<ICV_FROM::desc>(),
                                   icv_private_data_fits_room<ICV_TO::desc>(),
-                                  &ICV_COMPOSITION_OF(ICV_COMPOSE)};
+                                  &ICV_COMPOSITION_OF(ICV_COMPOSE),
+                                  icv_drops_signature(ICV_FROM_BOM, ICV_TO_BOM, ICV_IDENTITY)};
 #else
 const icv_pair icv_module_pair = {&ICV_FROM::desc, &ICV_TARGET_DESC,
                                   icv_private_data_fits_room<ICV_FROM::desc>(),
-                                  icv_private_data_fits_room<ICV_TO::desc>(), nullptr};
+                                  icv_private_data_fits_room<ICV_TO::desc>(), nullptr,
+                                  icv_drops_signature(ICV_FROM_BOM, ICV_TO_BOM, ICV_IDENTITY)};
 #endif

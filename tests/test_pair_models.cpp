@@ -83,8 +83,9 @@ TEST(PairModels, ModelledModulesOnTheirFixtures) {
             }
         }
     }
-    // UTF-8 and UCS-4BE both ways, ISO-2022-KR to and from both.
-    EXPECT_GE(judged, 6u);
+    // Every pair of UTF-8, UCS-4BE, ISO-2022-KR, ASCII and the six UTF-16
+    // and UTF-32 forms.
+    EXPECT_GE(judged, 100u);
 }
 
 } // namespace

@@ -12,7 +12,7 @@ import sys
 
 src, modules, icvconv = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2]), sys.argv[3]
 COLUMNS = ["name", "folder", "unit", "longest", "codec", "family", "index", "aliases",
-           "detect", "marker", "extends", "compose", "language", "signature"]
+           "detect", "marker", "extends", "compose", "language", "signature", "bom"]
 
 rows = []
 for line in (src / "encodings" / "registry.tsv").read_text().splitlines():
@@ -42,9 +42,15 @@ for row in rows:
              if l.strip() and not l.startswith("#")]
     if lines != [[name] + aliases]:
         failures.append("%s.aliases holds %r" % (name, lines))
-    # Text that only this encoding reads as "가\n" where a codec gives it.
-    text = "\uac00\n".encode(row["codec"]) if row["codec"] != "-" else b""
-    expected = "\uac00\n".encode() if text else b""
+    # Text that only this encoding reads as "가\n" where a codec gives it
+    # ("z\n" where it has no Hangul).
+    sample = "\uac00\n"
+    try:
+        text = sample.encode(row["codec"]) if row["codec"] != "-" else b""
+    except UnicodeEncodeError:
+        sample = "z\n"
+        text = sample.encode(row["codec"])
+    expected = sample.encode() if text else b""
     for alias in [name] + aliases:
         for spelling in (alias, alias.lower()):
             done = subprocess.run([icvconv, "-f", spelling, "-t", "UTF-8"], input=text,

@@ -45,6 +45,9 @@ class Encoding:
             data = ch.encode(self.codec)
         except UnicodeEncodeError:
             return None
+        # A codec that writes a byte-order mark first (utf-16, utf-32): the
+        # character's bytes follow it.
+        data = data[len(self.mark()):]
         if data.startswith(b"\xa4\xd4"):
             return None
         if self.family == "iso2022":  # the caller's bytes of the character: its pair
@@ -52,6 +55,14 @@ class Encoding:
             if so >= 0:
                 data = data[so + 1:si]
         return data
+
+    def mark(self):
+        return "".encode(self.codec)
+
+    def encode(self, text):
+        """The text as the module writes it: a mark comes with the first
+        character, none without one."""
+        return text.encode(self.codec) if text else b""
 
 
 def registry():
@@ -81,7 +92,12 @@ HANGUL, HANJA, SYMBOLS, ASCII = "한국어", "漢字", "※€¡", "ab\r\n"
 LACKED = ("똠", "😀", "é")  # lacked by some targets: a syllable, beyond the BMP, Latin
 ILLEGAL = {1: (b"\xff\xff", b"\xa2\xe8", b"\xb0\x41", b"\xed\xa0\x80", b"\xe4\xb8A",
                b"\xc0\xaf", b"\x80", b"\xa1 ", b"\x0e\"h\x0f", b"\x0e0\x0f", b"\x0e \x0f"),
-           4: (b"\x80\x00\x00\x00", b"\x00\x00\xd8\x00")}
+           # unpaired surrogates, in one order or the other; two highs
+           2: (b"\x00\xd8", b"\xd8\x00", b"\x00\xdc", b"\xdc\x00", b"\x00\xd8\x00\xd8",
+               b"\xdb\xff\xdb\xff"),
+           # the last two: illegal in the little-endian order too
+           4: (b"\x80\x00\x00\x00", b"\x00\x00\xd8\x00", b"\x80\xd8\x00\x00",
+               b"\x00\x00\x11\x80")}
 TEXTS = [
     [HANGUL, " ", ASCII],
     [HANJA, SYMBOLS, "x"],
@@ -216,13 +232,13 @@ def expected(source, dst, illegal, nonid):
     for kind, data, ch, at in source.read:
         if kind == "bad":
             if illegal == "fail":
-                return text.encode(dst.codec), at
+                return dst.encode(text), at
             text += {"drop": "", "subst": "?", "hex": hexes("IL", data)}[illegal]
         elif dst.form(ch) is None:
             text += {"subst": "?", "drop": "", "hex": hexes("NI", data)}[nonid]
         else:
             text += ch
-    return text.encode(dst.codec), None
+    return dst.encode(text), None
 
 
 def convert(module, data, flags, cut=None):

@@ -143,6 +143,157 @@ public:
     }
 };
 
+// ------------------------------------------------------------------ ASCII
+
+class ascii_reader : public ref::reader_model {
+public:
+    ref::read_step read(const unsigned char *p, size_t) override {
+        ref::read_step s;
+        if (p[0] <= 0x7F)
+            s.what = ref::read_step::character, s.code = p[0];
+        return s;
+    }
+};
+
+class ascii_writer : public ref::writer_model {
+public:
+    bool write(uint32_t c, std::string &s) override {
+        if (c > 0x7F)
+            return false;
+        s += (char)c;
+        return true;
+    }
+};
+
+// ------------------------------------------------------ UTF-16 and UTF-32
+
+// Units of `width` bytes, in one order or, for the forms without one in
+// their names, in that of a leading mark (its bytes FF FE: least
+// significant first), least significant first without one; written
+// least significant first after a mark.
+struct unit_form {
+    size_t width;
+    enum { lsb_first, msb_first, by_mark } order;
+};
+
+uint32_t unit_value(const unsigned char *p, size_t width, bool msb_first) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < width; ++i)
+        v = v << 8 | p[msb_first ? i : width - 1 - i];
+    return v;
+}
+
+class unit_reader : public ref::reader_model {
+public:
+    explicit unit_reader(unit_form f) : f_(f), msb_first_(f.order == unit_form::msb_first) {}
+
+    ref::read_step read(const unsigned char *p, size_t n) override {
+        ref::read_step s;
+        const size_t w = f_.width;
+        if (n < w) {
+            s.what = ref::read_step::incomplete, s.len = 0;
+            return s;
+        }
+        if (f_.order == unit_form::by_mark && !settled_) {
+            settled_ = true;
+            bool ff_fe = p[0] == 0xFF && p[1] == 0xFE && (w == 2 || (p[2] == 0 && p[3] == 0));
+            bool fe_ff = p[w - 2] == 0xFE && p[w - 1] == 0xFF && (w == 2 || (p[0] == 0 && p[1] == 0));
+            if (ff_fe || fe_ff) {
+                msb_first_ = fe_ff;
+                s.what = ref::read_step::nothing, s.len = w;
+                return s;
+            }
+        }
+        uint32_t u = unit_value(p, w, msb_first_);
+        s.len = w;
+        if (w == 4) {
+            if (u < 0x110000 && (u < 0xD800 || u > 0xDFFF))
+                s.what = ref::read_step::character, s.code = u;
+            return s;
+        }
+        if (u < 0xD800 || u > 0xDFFF) {
+            s.what = ref::read_step::character, s.code = u;
+        } else if (u < 0xDC00) { // leads a pair
+            if (n < 4) {
+                s.what = ref::read_step::incomplete, s.len = 0;
+            } else {
+                uint32_t v = unit_value(p + 2, 2, msb_first_);
+                if (v >= 0xDC00 && v <= 0xDFFF)
+                    s.what = ref::read_step::character, s.len = 4,
+                    s.code = ((u & 0x3FF) << 10 | (v & 0x3FF)) + 0x10000;
+            }
+        }
+        return s;
+    }
+
+private:
+    unit_form f_;
+    bool msb_first_;
+    bool settled_ = false;
+};
+
+class unit_writer : public ref::writer_model {
+public:
+    explicit unit_writer(unit_form f) : f_(f) {}
+
+    bool write(uint32_t c, std::string &s) override {
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+            return false;
+        if (f_.order == unit_form::by_mark && !marked_) {
+            marked_ = true;
+            put(0xFEFF, s);
+        }
+        if (f_.width == 2 && c > 0xFFFF) {
+            put(0xD800 | (c - 0x10000) >> 10, s);
+            put(0xDC00 | (c & 0x3FF), s);
+        } else {
+            put(c, s);
+        }
+        return true;
+    }
+
+private:
+    void put(uint32_t u, std::string &s) const {
+        for (size_t i = 0; i < f_.width; ++i) {
+            size_t shift = f_.order == unit_form::msb_first ? 8 * (f_.width - 1 - i) : 8 * i;
+            s += (char)(u >> shift);
+        }
+    }
+    unit_form f_;
+    bool marked_ = false;
+};
+
+const struct {
+    const char *name;
+    unit_form form;
+} UNIT_FORMS[] = {
+    {"UTF-16LE", {2, unit_form::lsb_first}}, {"UTF-16BE", {2, unit_form::msb_first}},
+    {"UTF-32LE", {4, unit_form::lsb_first}}, {"UTF-32BE", {4, unit_form::msb_first}},
+    {"UTF-16", {2, unit_form::by_mark}},     {"UTF-32", {4, unit_form::by_mark}},
+};
+
+const unit_form *unit_form_of(const char *encoding) {
+    for (const auto &f : UNIT_FORMS)
+        if (is(f.name, encoding))
+            return &f.form;
+    return nullptr;
+}
+
+// The encodings that keep a U+FEFF first in a text of another as a
+// character: UTF-8 and the UTF-16 and UTF-32 forms.
+bool keeps_signatures(const char *encoding) {
+    return is(encoding, "UTF-8") || unit_form_of(encoding) != nullptr;
+}
+
+// Whether FROM -> TO drops a U+FEFF first in the text: UTF-8's into any
+// other encoding, as CPython's utf-8-sig reads it; the UTF-16 and UTF-32
+// forms' into the encodings that keep none.
+bool drops_signature(const char *from, const char *to) {
+    if (is(from, to) || !keeps_signatures(from))
+        return false;
+    return is(from, "UTF-8") || !keeps_signatures(to);
+}
+
 // ------------------------------------------------------------ ISO-2022-KR
 
 // The shift states, designators and controls of ISO-2022-KR; the KS X 1001
@@ -281,6 +432,10 @@ std::unique_ptr<reader_model> reader_of(const char *encoding, const convert_fn &
         return std::make_unique<ucs4_reader>();
     if (is(encoding, "ISO-2022-KR"))
         return std::make_unique<iso2022kr_reader>(convert);
+    if (is(encoding, "ASCII"))
+        return std::make_unique<ascii_reader>();
+    if (const unit_form *f = unit_form_of(encoding))
+        return std::make_unique<unit_reader>(*f);
     return nullptr;
 }
 
@@ -291,6 +446,10 @@ std::unique_ptr<writer_model> writer_of(const char *encoding, const convert_fn &
         return std::make_unique<ucs4_writer>();
     if (is(encoding, "ISO-2022-KR"))
         return std::make_unique<iso2022kr_writer>(convert);
+    if (is(encoding, "ASCII"))
+        return std::make_unique<ascii_writer>();
+    if (const unit_form *f = unit_form_of(encoding))
+        return std::make_unique<unit_writer>(*f);
     return nullptr;
 }
 
@@ -306,8 +465,13 @@ bool model_pair(const char *from, const char *to, uint32_t flags, const unsigned
         for (char c : text)
             writer->write((unsigned char)c, r.output);
     };
+    bool signature = drops_signature(from, to);
     for (size_t pos = 0; pos < n;) {
         read_step s = reader->read(in + pos, n - pos);
+        if (signature && s.what == read_step::character && s.code == 0xFEFF)
+            s.what = read_step::nothing;
+        if (s.what != read_step::incomplete)
+            signature = false;
         switch (s.what) {
         case read_step::incomplete:
             r.err = EINVAL;
@@ -344,6 +508,16 @@ bool model_pair(const char *from, const char *to, uint32_t flags, const unsigned
     return true;
 }
 
+bool starts_with_feff(const char *encoding, const std::string &text) {
+    static const convert_fn none = [](const char *, const char *, const std::string &,
+                                      std::string &) { return false; };
+    std::unique_ptr<reader_model> reader = reader_of(encoding, none);
+    if (!reader || text.empty())
+        return false;
+    read_step s = reader->read(reinterpret_cast<const unsigned char *>(text.data()), text.size());
+    return s.what == read_step::character && s.code == 0xFEFF;
+}
+
 const encoding_facts &facts_of(const char *encoding) {
     static const encoding_facts none;
     static const encoding_facts utf8 = {true, false, nullptr, nullptr, "\xFF"};
@@ -353,6 +527,20 @@ const encoding_facts &facts_of(const char *encoding) {
     static const encoding_facts euckr = {false, false, nullptr, nullptr, "\xFF\xFF"};
     static const encoding_facts cp949 = {false, false, cp949_second_form, nullptr, "\xFF"};
     static const encoding_facts johab = {false, false, johab_second_form, nullptr, "\xFF"};
+    static const encoding_facts ascii = {false, false, nullptr, nullptr, "\xFF"};
+    // A lone low surrogate, or no code point, in either order.
+    static const encoding_facts utf16 = {true, false, nullptr, nullptr, "\xDC\xDC"};
+    static const encoding_facts utf32 = {true, false, nullptr, nullptr, "\xFF\xFF\xFF\xFF"};
+    // Read in the order of a mark, written in one.
+    static const encoding_facts utf16_marked = {true, true, nullptr, nullptr, "\xDC\xDC"};
+    static const encoding_facts utf32_marked = {true, true, nullptr, nullptr, "\xFF\xFF\xFF\xFF"};
+    if (const unit_form *f = unit_form_of(encoding)) {
+        if (f->order == unit_form::by_mark)
+            return f->width == 2 ? utf16_marked : utf32_marked;
+        return f->width == 2 ? utf16 : utf32;
+    }
+    if (is(encoding, "ASCII"))
+        return ascii;
     if (is(encoding, "UTF-8"))
         return utf8;
     if (is(encoding, UCS4))

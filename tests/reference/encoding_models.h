@@ -4,9 +4,11 @@
 // any pair of them (model_pair), and the facts about an encoding's forms
 // that say which round trips give the input back.
 //
-// Modelled: UTF-8 and UCS-4BE by arithmetic, ISO-2022-KR's shift states
-// and designators (its pairs' characters asked of EUC-KR's modules through
-// the host's `convert_fn`, one at a time).  An encoding without a model
+// Modelled: UTF-8, UCS-4BE, ASCII and the UTF-16 and UTF-32 forms by
+// arithmetic, with the signatures a pair of them drops
+// (docs/byte-order-marks.md), ISO-2022-KR's shift states and designators
+// (its pairs' characters asked of EUC-KR's modules through the host's
+// `convert_fn`, one at a time).  An encoding without a model
 // gets no reader or writer and default facts, which claim nothing.
 #ifndef ENCODING_MODELS_H
 #define ENCODING_MODELS_H
@@ -102,6 +104,11 @@ inline bool unreadable(const char *encoding, const std::string &text) {
     const encoding_facts &f = facts_of(encoding);
     return f.unreadable && f.unreadable(text);
 }
+
+// Whether the first character of the text is U+FEFF, which one pair drops
+// as a signature and another keeps (through UCS-4BE, which keeps none, and
+// back).  False for an encoding without a model.
+bool starts_with_feff(const char *encoding, const std::string &text);
 
 } // namespace ref
 

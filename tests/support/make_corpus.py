@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Write a harnesses' corpus for a module: clean text in the module's source
 encoding, CHARS characters at most.  Made from a benchmark text (EUC-KR, made
-by bench/gen_corpora.py) through Python's codec CODEC of the source; a source
-without a codec ("-") takes the characters of its fixture file's RUNS
+by bench/gen_corpora.py) through Python's codec CODEC of the source, less the
+characters it lacks; a source without a codec ("-") takes the characters of its fixture file's RUNS
 instead, in turn, as many times as CHARS asks (at most as many as the text
 has).
 
@@ -18,6 +18,10 @@ def main() -> None:
     chars = int(chars)
     with open(source, "rb") as f:
         text = f.read().decode("euc_kr")
+    if codec != "-":
+        # What the source lacks is left out (ASCII keeps the ASCII of the
+        # text).
+        text = text.encode(codec, "ignore").decode(codec)
     chars = min(chars, len(text))
     if codec != "-":
         data = text[:chars].encode(codec)

@@ -33,8 +33,11 @@ def main() -> None:
         # escape: the extra bytes of an ASCII character written after a
         # Korean one in the same stream.
         encoder = codecs.getincrementalencoder(target_codec)()
-        encoder.encode("\uac00")
-        unshift = len(encoder.encode("A")) - ascii_width
+        try:
+            encoder.encode("\uac00")
+            unshift = len(encoder.encode("A")) - ascii_width
+        except UnicodeEncodeError:  # a target without Hangul, so without that shift
+            unshift = 0
     with open(out, "w") as f:
         f.write("largest %d\n" % (6 * longest * ascii_width + unshift))
         for text in texts:

@@ -95,6 +95,13 @@ size_t unit_of(const char *encoding) {
     return row ? row->unit : 1;
 }
 
+// What its writer may put before a character's own bytes at most: a shift,
+// a designator, a byte-order mark (its longest character less one unit).
+size_t lead_in_of(const char *encoding) {
+    const icv_registry_row *row = icv_registry_find(encoding);
+    return row && row->longest > row->unit ? row->longest - row->unit : 0;
+}
+
 struct module {
     const module_entry *entry;
     module_api shipped, generic;
@@ -453,9 +460,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
         }
         mod.ascii_width = unit_of(e.from);
         mod.target_width = unit_of(e.to);
-        // A hex escape of a four-byte sequence, after the byte that leaves a
-        // shifted state.
-        mod.largest = 24 * mod.target_width + 1;
+        // A hex escape of a four-byte sequence, after what the writer may
+        // put first (the byte that leaves a shifted state, the mark that
+        // opens UTF-16 and UTF-32).
+        mod.largest = 24 * mod.target_width + 1 + lead_in_of(e.to);
         mod.reverse = find_module(e.to, e.from);
         if (!is(e.from, ref::UCS4) && !is(e.to, ref::UCS4)) {
             mod.to_ucs4 = find_module(e.from, ref::UCS4);

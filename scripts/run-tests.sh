@@ -65,7 +65,9 @@ done
 
 echo "=== ASan + UBSan ==="
 if build build-asan clang clang++ -DICV_SANITIZE=ON && cmake --build build-asan; then
-  run_ctest build-asan ASAN_OPTIONS=detect_leaks=1
+  # Of the lower CPU levels ASan takes x86-64-v3, the level most machines
+  # run; the SSE2 kernels go through g++'s runs, guard pages included.
+  run_ctest build-asan ASAN_OPTIONS=detect_leaks=1 -- -E 'harness_at_cpu_level_sse2'
 else
   build_failed "ASan + UBSan"
 fi

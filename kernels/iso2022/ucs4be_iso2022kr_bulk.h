@@ -17,6 +17,7 @@
 #include "iso2022kr_write_bulk.h"
 #include "iso2022kr_write_index.h"
 #include "output_window.h"
+#include "ucs4be_iso2022kr_avx2.h"
 #include "word_access.h"
 
 inline constexpr size_t ISO2022KR_BLOCK_UNITS = 16;
@@ -82,6 +83,9 @@ done:
 }
 
 inline void ucs4be_to_iso2022kr_span(generic_state *st, cursor &c) {
+#if defined(__AVX2__)
+    ucs4be_to_iso2022kr_avx2(st, c);
+#endif
     if (iso2022kr_target_shift(st).designated)
         ucs4be_to_iso2022kr_run<true>(st, c);
     else

@@ -115,47 +115,71 @@ inline void utf8_to_iso2022kr_avx2(generic_state *st, cursor &c) {
         // Where the kind changes from the byte before (the first byte's
         // before is the shift the window begins in): only ever at a start.
         uint64_t changes = high ^ (high << 1 | shifted);
+        uint64_t shifts = _bzhi_u64(changes & starts, stop);
         memcpy(saved, out, sizeof saved);
-        unsigned char *o = out;
-        const __m128i so_si = _mm_set1_epi8((char)ISO2022KR_SI);
-        for (unsigned g = 0; 8 * g < stop; ++g) {
-            unsigned m = (unsigned)(kept >> 8 * g) & 0xFF;
-            __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(in + 8 * g));
-            __m128i shuffle = _mm_cvtsi64_si128((long long)UTF8_AVX2_PACK.shuffle[m]);
-            __m128i packed = _mm_shuffle_epi8(bytes, shuffle);
-            // SO before a byte beyond ASCII, SI before ASCII.
-            __m128i control = _mm_add_epi8(so_si, _mm_cmplt_epi8(packed, _mm_setzero_si128()));
-            unsigned hp = (unsigned)_mm_movemask_epi8(packed) & 0xFF;
-            unsigned before = g == 0 ? (unsigned)shifted : (unsigned)(high >> (8 * g - 1)) & 1;
-            unsigned t = (hp ^ (hp << 1 | before)) & _bzhi_u32(0xFF, (unsigned)__builtin_popcount(m));
-            __m128i both = _mm_unpacklo_epi64(packed, control);
-            __m128i order =
-                _mm_load_si128(reinterpret_cast<const __m128i *>(ISO2022KR_AVX2_SHIFT.shuffle[t]));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_shuffle_epi8(both, order));
-            o += __builtin_popcount(m) + __builtin_popcount(t);
-        }
-        // The output position of input byte `pos`, a start: the bytes
-        // kept before it and a control before each change up to it.
-        auto place = [&](unsigned pos) {
-            return pos - (unsigned)_mm_popcnt_u64(_bzhi_u64(dropped, pos)) +
-                   (unsigned)_mm_popcnt_u64(_bzhi_u64(changes & starts, pos + 1));
-        };
-        while (wide != 0) {
-            unsigned pos = (unsigned)_tzcnt_u64(wide);
-            wide = _blsr_u64(wide);
-            uint32_t w = load_be32(in + pos);
-            uint32_t value = UTF8_ISO2022KR_INDEX.lookup(w >> UTF8_LEADS.shift[w >> 24]);
-            if (value - 0x100 > 0xFFFFu - 0x100) { // no pair: the baseline's
-                stop = pos;
-                failed = true;
-                break;
+        // Each pair over its character's two bytes there, at the place `at`
+        // gives; false at one without a pair, where the window then stops.
+        auto put_pairs = [&](auto at) {
+            while (wide != 0) {
+                unsigned pos = (unsigned)_tzcnt_u64(wide);
+                wide = _blsr_u64(wide);
+                uint32_t w = load_be32(in + pos);
+                uint32_t value = UTF8_ISO2022KR_INDEX.lookup(w >> UTF8_LEADS.shift[w >> 24]);
+                if (value - 0x100 > 0xFFFFu - 0x100) { // no pair: the baseline's
+                    stop = pos;
+                    return false;
+                }
+                store_le16(out + at(pos), (uint16_t)value);
             }
-            store_le16(out + place(pos), (uint16_t)value);
+            return true;
+        };
+        if ((shifts >> 1) == 0) {
+            // One kind of character (as in a run of Hangul): at most a
+            // control before the first, then the bytes packed as they are.
+            unsigned first = (unsigned)(shifts & 1);
+            *out = (unsigned char)(ISO2022KR_SI - (high & 1)); // else overwritten
+            unsigned char *o = out + first;
+            for (unsigned g = 0; 8 * g < stop; ++g) {
+                unsigned m = (unsigned)(kept >> 8 * g) & 0xFF;
+                __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(in + 8 * g));
+                __m128i shuffle = _mm_cvtsi64_si128((long long)UTF8_AVX2_PACK.shuffle[m]);
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(o), _mm_shuffle_epi8(bytes, shuffle));
+                o += __builtin_popcount(m);
+            }
+            failed |= !put_pairs([&](unsigned pos) {
+                return first + pos - (unsigned)_mm_popcnt_u64(_bzhi_u64(dropped, pos));
+            });
+        } else {
+            unsigned char *o = out;
+            const __m128i so_si = _mm_set1_epi8((char)ISO2022KR_SI);
+            for (unsigned g = 0; 8 * g < stop; ++g) {
+                unsigned m = (unsigned)(kept >> 8 * g) & 0xFF;
+                __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(in + 8 * g));
+                __m128i shuffle = _mm_cvtsi64_si128((long long)UTF8_AVX2_PACK.shuffle[m]);
+                __m128i packed = _mm_shuffle_epi8(bytes, shuffle);
+                // SO before a byte beyond ASCII, SI before ASCII.
+                __m128i control = _mm_add_epi8(so_si, _mm_cmplt_epi8(packed, _mm_setzero_si128()));
+                unsigned hp = (unsigned)_mm_movemask_epi8(packed) & 0xFF;
+                unsigned before = g == 0 ? (unsigned)shifted : (unsigned)(high >> (8 * g - 1)) & 1;
+                unsigned t =
+                    (hp ^ (hp << 1 | before)) & _bzhi_u32(0xFF, (unsigned)__builtin_popcount(m));
+                __m128i both = _mm_unpacklo_epi64(packed, control);
+                __m128i order = _mm_load_si128(
+                    reinterpret_cast<const __m128i *>(ISO2022KR_AVX2_SHIFT.shuffle[t]));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_shuffle_epi8(both, order));
+                o += __builtin_popcount(m) + __builtin_popcount(t);
+            }
+            // The output position of input byte `pos`, a start: the bytes
+            // kept before it and a control before each change up to it.
+            failed |= !put_pairs([&](unsigned pos) {
+                return pos - (unsigned)_mm_popcnt_u64(_bzhi_u64(dropped, pos)) +
+                       (unsigned)_mm_popcnt_u64(_bzhi_u64(shifts, pos + 1));
+            });
         }
         // Past the last character as it was: the controls counted to the
         // byte before the stop, the stop being a start.
-        o = out + (stop - (unsigned)_mm_popcnt_u64(_bzhi_u64(dropped, stop)) +
-                   (unsigned)_mm_popcnt_u64(_bzhi_u64(changes & starts, stop)));
+        unsigned char *o = out + (stop - (unsigned)_mm_popcnt_u64(_bzhi_u64(dropped, stop)) +
+                                  (unsigned)_mm_popcnt_u64(_bzhi_u64(shifts, stop)));
         // (Without a failed lookup the last group's store began by there.)
         if (failed)
             memcpy(o, saved + (o - out), sizeof saved - (size_t)(o - out));

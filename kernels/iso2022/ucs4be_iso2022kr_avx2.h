@@ -122,39 +122,55 @@ inline void ucs4be_to_iso2022kr_avx2(generic_state *st, cursor &c) {
         bool failed = stop != UNITS;
         uint32_t changes = pairs ^ (pairs << 1 | shifted);
         memcpy(saved, out, sizeof saved);
-        unsigned char *o = out;
-        const __m128i last_byte = _mm_set1_epi32((int)0xFF000000u);
-        const __m128i controls = _mm_set1_epi32((int)ISO2022KR_SO << 8 | (int)ISO2022KR_SI << 16);
-        for (unsigned g = 0; 4 * g < stop; ++g) {
-            __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 16 * g));
-            __m128i src = _mm_or_si128(_mm_and_si128(units, last_byte), controls);
-            unsigned before = g == 0 ? shifted : pairs >> (4 * g - 1) & 1;
-            unsigned key = (pairs >> 4 * g & 0xF) | before << 4;
-            __m128i order =
-                _mm_load_si128(reinterpret_cast<const __m128i *>(ISO2022KR_AVX2_UNITS.shuffle[key]));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_shuffle_epi8(src, order));
-            o += ISO2022KR_AVX2_UNITS.len[key];
-        }
-        // The output position of unit i: a byte for each unit before it, a
-        // second for each pair, a control before each change up to it.
+        // Each pair over its placeholders, at the place `at` gives; false at
+        // a unit without a pair, where the window then stops.
         uint32_t todo = _bzhi_u32(pairs, stop);
-        while (todo != 0) {
-            unsigned i = (unsigned)_tzcnt_u32(todo);
-            todo = _blsr_u32(todo);
-            uint32_t value = ISO2022KR_WRITE_INDEX.lookup(load_be32(in + 4 * i));
-            if (value - 0x100 > 0xFFFFu - 0x100) { // no pair: the baseline's
-                stop = i;
-                failed = true;
-                break;
+        auto put_pairs = [&](auto at) {
+            while (todo != 0) {
+                unsigned i = (unsigned)_tzcnt_u32(todo);
+                todo = _blsr_u32(todo);
+                uint32_t value = ISO2022KR_WRITE_INDEX.lookup(load_be32(in + 4 * i));
+                if (value - 0x100 > 0xFFFFu - 0x100) { // no pair: the baseline's
+                    stop = i;
+                    return false;
+                }
+                store_le16(out + at(i), (uint16_t)value);
             }
-            unsigned at = i + (unsigned)_mm_popcnt_u32(_bzhi_u32(pairs, i)) +
-                          (unsigned)_mm_popcnt_u32(_bzhi_u32(changes, i + 1));
-            store_le16(out + at, (uint16_t)value);
+            return true;
+        };
+        if (todo == _bzhi_u32(~0u, stop)) {
+            // Pairs only (as in a run of Hangul): an SO first if unshifted,
+            // and nothing to lay down but the pairs.
+            unsigned first = !shifted;
+            *out = ISO2022KR_SO; // else overwritten
+            failed |= !put_pairs([&](unsigned i) { return first + 2 * i; });
+        } else {
+            unsigned char *o = out;
+            const __m128i last_byte = _mm_set1_epi32((int)0xFF000000u);
+            const __m128i controls =
+                _mm_set1_epi32((int)ISO2022KR_SO << 8 | (int)ISO2022KR_SI << 16);
+            for (unsigned g = 0; 4 * g < stop; ++g) {
+                __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 16 * g));
+                __m128i src = _mm_or_si128(_mm_and_si128(units, last_byte), controls);
+                unsigned before = g == 0 ? shifted : pairs >> (4 * g - 1) & 1;
+                unsigned key = (pairs >> 4 * g & 0xF) | before << 4;
+                __m128i order = _mm_load_si128(
+                    reinterpret_cast<const __m128i *>(ISO2022KR_AVX2_UNITS.shuffle[key]));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(o), _mm_shuffle_epi8(src, order));
+                o += ISO2022KR_AVX2_UNITS.len[key];
+            }
+            // The output position of unit i: a byte for each unit before
+            // it, a second for each pair, a control before each change up
+            // to it.
+            failed |= !put_pairs([&](unsigned i) {
+                return i + (unsigned)_mm_popcnt_u32(_bzhi_u32(pairs, i)) +
+                       (unsigned)_mm_popcnt_u32(_bzhi_u32(changes, i + 1));
+            });
         }
-        o = out + stop + (unsigned)_mm_popcnt_u32(_bzhi_u32(pairs, stop)) +
+        unsigned char *o = out + stop + (unsigned)_mm_popcnt_u32(_bzhi_u32(pairs, stop)) +
             (unsigned)_mm_popcnt_u32(_bzhi_u32(changes, stop));
         // Past the last unit as it was.  (Without a failed lookup the last
-        // group's store began by there.)
+        // store began by there.)
         if (failed)
             memcpy(o, saved + (o - out), sizeof saved - (size_t)(o - out));
         else

@@ -9,7 +9,8 @@
 // turn: a unit without a plain form (SO, SI, ESC, byte-order marks,
 // illegal units, characters EUC-KR lacks, a U+0000 that ends a one-shot
 // conversion), the first pair before the designator is out, too little
-// room.
+// room.  In the builds for x86-64-v3 and above the span runs the AVX2
+// kernel (ucs4be_iso2022kr_avx2.h) first.
 
 #include "ascii_ucs4be.h"
 #include "conversion_loop.h"

@@ -83,12 +83,41 @@ inline void ucs4be_to_iso2022kr_avx2(generic_state *st, cursor &c) {
         // As loaded, a unit's bytes are reversed: ASCII is its top byte alone.
         const __m256i not_ascii = _mm256_set1_epi32((int)0x80FFFFFFu);
         const __m256i zero = _mm256_setzero_si256();
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < 4; ++k)
             v[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + 32 * k));
+        __m256i any = _mm256_or_si256(_mm256_or_si256(v[0], v[1]), _mm256_or_si256(v[2], v[3]));
+        if (_mm256_testz_si256(any, not_ascii)) {
+            // 32 ASCII bytes, the top byte of each unit, in order.
+            __m256i b[4];
+            for (int k = 0; k < 4; ++k)
+                b[k] = _mm256_srli_epi32(v[k], 24);
+            __m256i w = _mm256_packus_epi16(_mm256_packus_epi32(b[0], b[1]),
+                                            _mm256_packus_epi32(b[2], b[3]));
+            w = _mm256_permutevar8x32_epi32(w, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+            // SO and SI (0x0E | 1 == 0x0F), ESC, NUL where it ends a one-shot call.
+            __m256i x = _mm256_or_si256(
+                _mm256_cmpeq_epi8(_mm256_or_si256(w, _mm256_set1_epi8(1)),
+                                  _mm256_set1_epi8((char)ISO2022KR_SI)),
+                _mm256_cmpeq_epi8(w, _mm256_set1_epi8(0x1B)));
+            if (stop_at_nul)
+                x = _mm256_or_si256(x, _mm256_cmpeq_epi8(w, zero));
+            if (_mm256_testz_si256(x, x)) {
+                *out = ISO2022KR_SI; // overwritten below unless shifted
+                out += shifted;
+                room -= shifted;
+                shifted = 0;
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), w);
+                in += 4 * UNITS;
+                out += UNITS;
+                room -= UNITS;
+                continue;
+            }
+        }
+        for (int k = 0; k < 4; ++k) {
             above[k] = _mm256_xor_si256(
                 _mm256_cmpeq_epi32(_mm256_and_si256(v[k], not_ascii), zero),
                 _mm256_set1_epi32(-1));
-            // SO and SI (0x0E | 1 == 0x0F), ESC, NUL where it ends a one-shot call.
+            // SO, SI, ESC and the NUL as above, in a unit.
             __m256i x = _mm256_or_si256(
                 _mm256_cmpeq_epi32(_mm256_or_si256(v[k], _mm256_set1_epi32(0x01000000)),
                                    _mm256_set1_epi32(0x0F000000)),
@@ -98,24 +127,6 @@ inline void ucs4be_to_iso2022kr_avx2(generic_state *st, cursor &c) {
             odd[k] = x;
         }
         uint32_t pairs = ucs4_avx2_mask32(above), bad = ucs4_avx2_mask32(odd);
-        if ((pairs | bad) == 0) {
-            // 32 ASCII bytes, the top byte of each unit, in order.
-            __m256i b[4];
-            for (int k = 0; k < 4; ++k)
-                b[k] = _mm256_srli_epi32(v[k], 24);
-            __m256i w = _mm256_packus_epi16(_mm256_packus_epi32(b[0], b[1]),
-                                            _mm256_packus_epi32(b[2], b[3]));
-            w = _mm256_permutevar8x32_epi32(w, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
-            *out = ISO2022KR_SI; // overwritten below unless shifted
-            out += shifted;
-            room -= shifted;
-            shifted = 0;
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), w);
-            in += 4 * UNITS;
-            out += UNITS;
-            room -= UNITS;
-            continue;
-        }
         unsigned stop = bad != 0 ? (unsigned)_tzcnt_u32(bad) : UNITS;
         if (stop == 0)
             break;

@@ -735,11 +735,14 @@ void print_summary(const std::vector<row_result> &results, bool cycles,
                    peer_cell(res, role::rs, rs).c_str(),
                    ratio_cell(res, m, l).c_str(), ratio_cell(res, m, u).c_str(),
                    ratio_cell(res, m, rs).c_str());
-            // Each other build against the C library, on the first line.
+            // Each other build against the C library: its module at this
+            // level, or its library on the first line.
             for (const std::string &other : also) {
                 std::string cell;
-                for (size_t i = 0; i < res.c.size() && first && cell.empty(); ++i)
-                    if (res.c[i].what == role::also && res.c[i].name.rfind(other, 0) == 0)
+                for (size_t i = 0; i < res.c.size() && cell.empty(); ++i)
+                    if (res.c[i].what == role::also &&
+                        (res.c[i].name == other + " " + name ||
+                         (first && res.c[i].name == other)))
                         cell = ratio_cell(res, (int)i, l);
                 printf(" %s |", cell.c_str());
             }
@@ -803,8 +806,9 @@ std::string level_folder(const char *level) {
 // A private copy of a module file, loaded while the environment forces a CPU
 // level: the module picks its level once, when it is loaded, and the same
 // file loaded again would be the same instance.
-const module_fns *load_at_level(const std::string &path, const char *level) {
-    std::string copy = level_folder(level) + path.substr(path.rfind('/'));
+const module_fns *load_at_level(const std::string &path, const char *level,
+                                const std::string &folder) {
+    std::string copy = level_folder(folder.c_str()) + path.substr(path.rfind('/'));
     {
         std::ifstream src(path, std::ios::binary);
         std::ofstream dst(copy, std::ios::binary);
@@ -832,15 +836,23 @@ const std::vector<module_build> &modules_of(const row &r) {
         return modules;
     for (int level = 0; level < CPU_LEVEL_COUNT && level <= cpu_level_of_machine(); ++level)
         if (level_selected(level)) {
-            const module_fns *m = load_at_level(path, CPU_LEVEL_NAMES[level]);
+            const module_fns *m = load_at_level(path, CPU_LEVEL_NAMES[level], CPU_LEVEL_NAMES[level]);
             if (!m)
                 fail(path + " does not load: " + dlerror());
             modules.push_back({std::string("module ") + CPU_LEVEL_NAMES[level], role::level, level,
                                m});
         }
-    for (auto &[name, dir] : OPT.also)
-        if (const module_fns *m = module_fns::load(dir + "/" + file))
-            modules.push_back({name, role::also, -1, m});
+    // Another build's module at the same levels, each a copy of its own.
+    for (auto &[name, dir] : OPT.also) {
+        std::string other = dir + "/" + file;
+        if (access(other.c_str(), R_OK) != 0)
+            continue;
+        for (int level = 0; level < CPU_LEVEL_COUNT && level <= cpu_level_of_machine(); ++level)
+            if (level_selected(level))
+                if (const module_fns *m = load_at_level(other, CPU_LEVEL_NAMES[level],
+                                                        name + "-" + CPU_LEVEL_NAMES[level]))
+                    modules.push_back({name + " " + CPU_LEVEL_NAMES[level], role::also, level, m});
+    }
     return modules;
 }
 

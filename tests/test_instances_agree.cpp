@@ -1,6 +1,7 @@
 // A module as shipped, with its specialised loop if it has one, and its twin
 // forced onto the engine's generic loop must agree on everything a caller
-// sees: results, errno, where both pointers stop, and every byte written.
+// sees: results, errno, where both pointers stop, every byte written, and
+// no byte past the room of a call.
 // Run for every registered module over random texts made of its fixtures,
 // slices of its corpus (long runs of plain text for a bulk path) and bad
 // bytes; and, for a module with a loop of its own, over texts made of its
@@ -138,8 +139,18 @@ struct trace {
     std::vector<size_t> results, consumed, written;
     std::vector<int> errnos;
     std::string output;
+    // Calls that wrote past the room they were given.
+    size_t overruns = 0;
     bool operator==(const trace &) const = default;
 };
+
+constexpr char UNWRITTEN = '\xA5';
+
+// Whether the bytes past the room of a call are still as they were.
+bool untouched(const std::vector<char> &buffer, const char *past_room) {
+    return std::all_of(past_room, buffer.data() + buffer.size(),
+                       [](char b) { return b == UNWRITTEN; });
+}
 
 // Converts `text` in calls with the given limits on input and output per
 // call, as a streaming caller would, and records every call.  The output
@@ -149,7 +160,7 @@ trace run(const module_api &m, uint32_t flags, const std::string &text, size_t i
     trace t;
     void *cd = m.open_attr((int)flags, nullptr);
     size_t pos = 0;
-    std::vector<char> buffer(out_step + 192);
+    std::vector<char> buffer(out_step + 192, UNWRITTEN);
     char *out = buffer.data() + (-(uintptr_t)buffer.data() % 64) + offset;
     for (int calls = 0; calls < 10000 && pos < text.size(); ++calls) {
         const char *in = text.data() + pos;
@@ -163,6 +174,10 @@ trace run(const module_api &m, uint32_t flags, const std::string &text, size_t i
         t.consumed.push_back(chunk - left);
         t.written.push_back(out_step - room);
         t.output.append(out, out_step - room);
+        if (!untouched(buffer, out + out_step)) {
+            ++t.overruns;
+            std::fill(out + out_step, buffer.data() + buffer.size(), UNWRITTEN);
+        }
         pos += chunk - left;
         if (r == (size_t)-1 && errno == EILSEQ)
             pos += 1; // skip a byte and carry on, to reach more of the text
@@ -299,6 +314,46 @@ TEST_P(Loops, AgreeOnRunsOfEveryKindBrokenAtEveryOffset) {
         ASSERT_EQ(in_a, in_b) << "text " << n;
         ASSERT_EQ(out_a, out_b) << "text " << n;
         ASSERT_EQ(a, b) << "text " << n;
+    }
+}
+
+// A text whose kind of character changes every few characters, and now
+// and then after a longer run, converted with the room of every call of
+// every size up to several blocks of the widest bulk step (a step that
+// writes a whole block or none, and wants room for its widest output, must
+// hand the turn the same place, shift and room at each), streaming and in
+// one shot.
+TEST_P(Loops, AgreeOnTextsChangingKindWithEveryRoom) {
+    const module_fixtures &fx = fixtures_of(mod);
+    std::mt19937 rng(3);
+    std::string text;
+    for (int i = 0; text.size() < 1500; ++i) {
+        const std::vector<std::string> &kind = fx.runs[rng() % fx.runs.size()];
+        size_t at = rng() % kind.size(), chars = 1 + rng() % (i % 4 == 0 ? 40 : 4);
+        for (size_t k = 0; k < chars; ++k)
+            text += kind[(at + k) % kind.size()];
+    }
+    for (size_t room = fx.largest_unit; room <= 400; ++room) {
+        ASSERT_EQ(run(fast, 0, text, 1 << 20, room), run(generic, 0, text, 1 << 20, room))
+            << "room " << room;
+        size_t in_step = 50 + room % 37;
+        ASSERT_EQ(run(fast, ICVF_HEX_ILLEGAL, text, in_step, room),
+                  run(generic, ICVF_HEX_ILLEGAL, text, in_step, room))
+            << "room " << room << " in " << in_step;
+    }
+    for (size_t room = 0; room <= 400; ++room) {
+        std::string a(room, '\x5A'), b(room, '\x5A');
+        size_t in_a = text.size(), in_b = text.size(), out_a = room, out_b = room;
+        errno = 0;
+        size_t ra = fast.iconvstr(text.data(), &in_a, a.data(), &out_a, (int)(room % 4));
+        int ea = errno;
+        errno = 0;
+        size_t rb = generic.iconvstr(text.data(), &in_b, b.data(), &out_b, (int)(room % 4));
+        ASSERT_EQ(ra, rb) << "room " << room;
+        ASSERT_EQ(ea, errno) << "room " << room;
+        ASSERT_EQ(in_a, in_b) << "room " << room;
+        ASSERT_EQ(out_a, out_b) << "room " << room;
+        ASSERT_EQ(a, b) << "room " << room;
     }
 }
 

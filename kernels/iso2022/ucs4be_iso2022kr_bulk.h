@@ -9,7 +9,8 @@
 // turn: a unit without a plain form (SO, SI, ESC, byte-order marks,
 // illegal units, characters EUC-KR lacks, a U+0000 that ends a one-shot
 // conversion), the first pair before the designator is out, too little
-// room.
+// room.  In the builds for x86-64-v3 and above the span runs the AVX2
+// kernel (ucs4be_iso2022kr_avx2.h) first.
 
 #include "ascii_ucs4be.h"
 #include "conversion_loop.h"
@@ -17,6 +18,7 @@
 #include "iso2022kr_write_bulk.h"
 #include "iso2022kr_write_index.h"
 #include "output_window.h"
+#include "ucs4be_iso2022kr_avx2.h"
 #include "word_access.h"
 
 inline constexpr size_t ISO2022KR_BLOCK_UNITS = 16;
@@ -82,6 +84,9 @@ done:
 }
 
 inline void ucs4be_to_iso2022kr_span(generic_state *st, cursor &c) {
+#if defined(__AVX2__)
+    ucs4be_to_iso2022kr_avx2(st, c);
+#endif
     if (iso2022kr_target_shift(st).designated)
         ucs4be_to_iso2022kr_run<true>(st, c);
     else

@@ -64,7 +64,6 @@ inline void utf8_to_iso2022kr_avx2(generic_state *st, cursor &c) {
     // its last group's store runs 16 bytes past its start: what lies past
     // its end is put back from here.
     alignas(32) unsigned char saved[160];
-    constexpr uint64_t INSIDE = (1ull << 62) - 1;
     const __m256i zero = _mm256_setzero_si256();
 
     while (end - in >= 68 && room >= sizeof saved) {
@@ -95,21 +94,12 @@ inline void utf8_to_iso2022kr_avx2(generic_state *st, cursor &c) {
             room -= 64;
             continue;
         }
-        const __m256i c0 = _mm256_set1_epi8((char)0xC0);
-        uint64_t cont = utf8_avx2_mask64(_mm256_cmpgt_epi8(c0, v0), _mm256_cmpgt_epi8(c0, v1));
-        uint64_t lead2 = utf8_avx2_mask64(utf8_avx2_lead2(v0), utf8_avx2_lead2(v1));
-        uint64_t lead3 = utf8_avx2_mask64(utf8_avx2_lead3(v0), utf8_avx2_lead3(v1));
-        uint64_t wide = lead2 | lead3;
-        uint64_t bad = (high & ~cont & ~wide) | (lead2 & ~(cont >> 1)) |
-                       (lead3 & ~(cont >> 1 & cont >> 2)) | (cont & ~(wide << 1) & ~(lead3 << 2)) |
-                       controls;
-        uint64_t starts = ~cont;
-        bool failed = (bad & INSIDE) != 0;
-        unsigned stop = failed ? (unsigned)_tzcnt_u64(bad)
-                               : 62 + (unsigned)_tzcnt_u64((starts | bad) >> 62 | 4);
+        utf8_avx2_shape w = utf8_avx2_shape_of(v0, v1, high, controls);
+        uint64_t starts = w.starts, lead3 = w.lead3, wide = w.wide;
+        bool failed = w.failed;
+        unsigned stop = w.stop;
         if (stop == 0)
             break;
-        wide = _bzhi_u64(wide, stop);
         uint64_t dropped = lead3 << 2;
         uint64_t kept = ~dropped;
         // Where the kind changes from the byte before (the first byte's

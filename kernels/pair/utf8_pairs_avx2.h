@@ -40,6 +40,42 @@ inline __m256i utf8_avx2_lead3(__m256i v) {
                              _mm256_set1_epi8((char)0xE0));
 }
 
+// The shape of a 64-byte window that holds bytes from 0x80 on (`high`),
+// `refused` marking bytes a turn must take besides malformed ones.
+struct utf8_avx2_shape {
+    uint64_t starts; // where a character (or a stray continuation byte) starts
+    uint64_t lead3;  // leads of three-byte characters
+    uint64_t wide;   // leads of two- and three-byte characters before `stop`
+    unsigned stop;   // the first bad byte, or else the first character the
+                     // window leaves to the next one: at 62, 63 or 64
+    bool failed;     // a bad byte stands where a character begins inside
+};
+inline utf8_avx2_shape utf8_avx2_shape_of(__m256i v0, __m256i v1, uint64_t high,
+                                          uint64_t refused) {
+    // Characters that begin before byte 62 end inside the window.
+    constexpr uint64_t INSIDE = (1ull << 62) - 1;
+    // 0x80-0xBF are the bytes below 0xC0 as signed bytes.
+    const __m256i c0 = _mm256_set1_epi8((char)0xC0);
+    uint64_t cont = utf8_avx2_mask64(_mm256_cmpgt_epi8(c0, v0), _mm256_cmpgt_epi8(c0, v1));
+    uint64_t lead2 = utf8_avx2_mask64(utf8_avx2_lead2(v0), utf8_avx2_lead2(v1));
+    uint64_t lead3 = utf8_avx2_mask64(utf8_avx2_lead3(v0), utf8_avx2_lead3(v1));
+    uint64_t wide = lead2 | lead3;
+    // Where a turn must look: a byte that begins nothing here (0xC0,
+    // 0xC1, 0xF0-0xFF), a lead short of its continuation bytes, a
+    // continuation byte no lead claims, a refused byte.
+    uint64_t bad = (high & ~cont & ~wide) | (lead2 & ~(cont >> 1)) |
+                   (lead3 & ~(cont >> 1 & cont >> 2)) | (cont & ~(wide << 1) & ~(lead3 << 2)) |
+                   refused;
+    utf8_avx2_shape w;
+    w.starts = ~cont;
+    w.lead3 = lead3;
+    w.failed = (bad & INSIDE) != 0;
+    w.stop = w.failed ? (unsigned)_tzcnt_u64(bad)
+                      : 62 + (unsigned)_tzcnt_u64((w.starts | bad) >> 62 | 4);
+    w.wide = _bzhi_u64(wide, w.stop);
+    return w;
+}
+
 // Shuffles that pack the bytes of an 8-byte group a mask keeps to its low
 // end, by the mask.
 struct utf8_avx2_pack_table {
@@ -71,9 +107,6 @@ template <const auto &Index> void utf8_to_pairs_avx2(generic_state *st, cursor &
     // A window writes inside its first 64 bytes of room; the bytes after its
     // last character are put back from here, with one 64-byte copy.
     alignas(32) unsigned char saved[128];
-    // Characters that begin before byte 62 end inside the window.
-    constexpr uint64_t INSIDE = (1ull << 62) - 1;
-
     // The word read at a window's last character ends by byte 66.
     while (end - in >= 68 && room >= sizeof saved) {
         __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in));
@@ -91,26 +124,10 @@ template <const auto &Index> void utf8_to_pairs_avx2(generic_state *st, cursor &
             room -= 64;
             continue;
         }
-        // 0x80-0xBF are the bytes below 0xC0 as signed bytes.
-        const __m256i c0 = _mm256_set1_epi8((char)0xC0);
-        uint64_t cont = utf8_avx2_mask64(_mm256_cmpgt_epi8(c0, v0), _mm256_cmpgt_epi8(c0, v1));
-        uint64_t lead2 = utf8_avx2_mask64(utf8_avx2_lead2(v0), utf8_avx2_lead2(v1));
-        uint64_t lead3 = utf8_avx2_mask64(utf8_avx2_lead3(v0), utf8_avx2_lead3(v1));
-        uint64_t wide = lead2 | lead3;
-        // Where a turn must look: a byte that begins nothing here (0xC0,
-        // 0xC1, 0xF0-0xFF), a lead short of its continuation bytes, a
-        // continuation byte no lead claims, a NUL ending a one-shot call.
-        uint64_t bad = (high & ~cont & ~wide) | (lead2 & ~(cont >> 1)) |
-                       (lead3 & ~(cont >> 1 & cont >> 2)) | (cont & ~(wide << 1) & ~(lead3 << 2)) |
-                       nul;
-        uint64_t starts = ~cont;
-        bool failed = (bad & INSIDE) != 0;
-        // The first bad byte, or else the first character (or stray
-        // continuation byte) the window leaves to the next one: at 62, 63
-        // or 64.
-        unsigned stop = failed ? (unsigned)_tzcnt_u64(bad)
-                               : 62 + (unsigned)_tzcnt_u64((starts | bad) >> 62 | 4);
-        wide = _bzhi_u64(wide, stop);
+        utf8_avx2_shape w = utf8_avx2_shape_of(v0, v1, high, nul);
+        uint64_t lead3 = w.lead3, wide = w.wide;
+        bool failed = w.failed;
+        unsigned stop = w.stop;
         memcpy(saved, out, sizeof saved);
         // The window less the last byte of every three-byte character, so
         // that each character beyond ASCII keeps two bytes, where its pair

@@ -12,11 +12,21 @@ logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 passed=0 failed=0 skipped=0
 
+# Line tables only in the debug information of clang's builds: what a
+# sanitizer's report or valgrind prints, for less compile time.
 build() { # dir, C compiler, C++ compiler, extra CMake arguments...
   local dir=$1 cc=$2 cxx=$3
   shift 3
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DICV_LINE_TABLES_ONLY=ON \
     -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" "$@" >/dev/null
+}
+
+# The wall time of each step, printed at the end.
+times=()
+started=$SECONDS
+step_done() { # name
+  times+=("$1 $((SECONDS - started)) s")
+  started=$SECONDS
 }
 
 # A stage that did not build counts as one failure.
@@ -57,7 +67,9 @@ for cxx in g++ clang++; do
   [ "$cxx" = clang++ ] && cc=clang type=RelWithDebInfo only=(-LE cpu_level)
   echo "=== $cxx ($type) ==="
   if build build-$cc $cc $cxx -DCMAKE_BUILD_TYPE=$type && cmake --build build-$cc; then
+    step_done "$cxx build"
     run_ctest build-$cc -- "${only[@]}"
+    step_done "$cxx ctest"
   else
     build_failed "$cxx"
   fi
@@ -65,9 +77,11 @@ done
 
 echo "=== ASan + UBSan ==="
 if build build-asan clang clang++ -DICV_SANITIZE=ON && cmake --build build-asan; then
+  step_done "ASan build"
   # Of the lower CPU levels ASan takes x86-64-v3, the level most machines
   # run; the SSE2 kernels go through g++'s runs, guard pages included.
   run_ctest build-asan ASAN_OPTIONS=detect_leaks=1 -- -E 'harness_at_cpu_level_sse2'
+  step_done "ASan ctest"
 else
   build_failed "ASan + UBSan"
 fi
@@ -84,6 +98,7 @@ if build build-tsan clang clang++ -DICV_TSAN=ON && cmake --build build-tsan --ta
     failed=$((failed + 1))
   fi
   passed=$((passed + ${ok:-0})) failed=$((failed + ${bad:-0})) skipped=$((skipped + ${skip:-0}))
+  step_done "TSan"
 else
   build_failed "TSan"
 fi
@@ -99,6 +114,10 @@ if [ "$fuzz_ok" -eq 0 ] && [ "$fuzz_bad" -eq 0 ]; then
   fuzz_bad=1
 fi
 passed=$((passed + fuzz_ok)) failed=$((failed + fuzz_bad))
+step_done "fuzz builds and runs"
+
+echo "=== wall time ==="
+printf '%s\n' "${times[@]}"
 
 echo "all stages: $passed passed, $failed failed, $skipped skipped"
 [ "$failed" -eq 0 ]

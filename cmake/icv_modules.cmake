@@ -51,7 +51,12 @@
 #       lower levels; and the loop's id, the code it is made of (its own
 #       loop, its family loop, or the families it is composed of; "generic"
 #       for the engine's), so the thread test under TSan takes one module
-#       per loop.
+#       per loop.  The global property ICV_MODULE_<id>_LEVEL_CODE names the
+#       units of code a CPU level changes in the module (for a loop composed
+#       of halves compiled once per level, e.g.
+#       "half:UTF-16LE:decode;half:EUC-KR:encode"; unset, the pair's own
+#       name): the lower-level runs take a module only where it brings a
+#       name that no module registered before it brought at that level.
 #
 #   icv_module_objects(<var> <FROM> <TO> [TRANSLIT <object-library>] [GENERIC])
 #       The object files of a registered module, to link it into a program

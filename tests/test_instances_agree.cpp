@@ -575,6 +575,43 @@ TEST_P(KernelLevels, DeclaredExactlyWhereTheLoopChoosesByTheCpu) {
 INSTANTIATE_TEST_SUITE_P(Modules, KernelLevels, ::testing::ValuesIn(module_list()),
                          build_test_name);
 
+// The runs at the lower CPU levels leave a module out only where others
+// already run its code there: at each level, every unit of code of every
+// module the level changes (a kernel at that level; at the baseline, any
+// kernel) belongs to a module that runs there, and each module that runs
+// there brings a unit no module before it brought.
+TEST(LevelRuns, EveryUnitOfCodeRunsOnceAtEachLevelThatChangesIt) {
+    for (int below = 0; below < CPU_LEVEL_BEST; ++below) {
+        const std::string level = CPU_LEVEL_NAMES[below];
+        std::vector<std::string> covered;
+        for (const registered_module &m : registered_modules()) {
+            bool runs = std::find(m.lower_level_runs.begin(), m.lower_level_runs.end(), level) !=
+                        m.lower_level_runs.end();
+            if (!runs)
+                continue;
+            bool brings = false;
+            for (const std::string &unit : m.level_code)
+                if (std::find(covered.begin(), covered.end(), unit) == covered.end()) {
+                    covered.push_back(unit);
+                    brings = true;
+                }
+            EXPECT_TRUE(brings) << m.name << " runs at " << level << " with nothing new";
+        }
+        for (const registered_module &m : registered_modules()) {
+            bool changed = !m.kernel_levels.empty() &&
+                           (below == 0 ||
+                            std::find(m.kernel_levels.begin(), m.kernel_levels.end(), level) !=
+                                m.kernel_levels.end());
+            if (!changed)
+                continue;
+            ASSERT_FALSE(m.level_code.empty()) << m.name;
+            for (const std::string &unit : m.level_code)
+                EXPECT_NE(std::find(covered.begin(), covered.end(), unit), covered.end())
+                    << unit << " of " << m.name << " runs nowhere at " << level;
+        }
+    }
+}
+
 TEST(InstancesAndModel, EucKrAgreeOnRandomInputFlagsAndRoom) {
     const registered_module &mod = registered_module_named("EUC-KR%UCS-4BE");
     ICV_SKIP_WITHOUT_CPU_LEVEL(mod.kernel_level_bits);

@@ -36,6 +36,11 @@ struct registered_module {
     // The CPU levels above the baseline its loop has kernels for.
     std::vector<std::string> kernel_levels;
     unsigned kernel_level_bits = 0; // the same levels, as cpu_level.h's bits
+    // The lower levels the harnesses run it at: those that change its code,
+    // where it brings code (ICV_MODULE_<id>_LEVEL_CODE) that no module before
+    // it in the manifest brought at that level.
+    std::vector<std::string> lower_level_runs;
+    std::vector<std::string> level_code; // those units of code
 
     // The name as a test name may hold it.
     std::string id() const {
@@ -60,7 +65,7 @@ inline const std::vector<registered_module> &registered_modules() {
             std::stringstream ss(line);
             for (std::string field; std::getline(ss, field, '\t');)
                 fields.push_back(field);
-            if (fields.size() != 10) {
+            if (fields.size() != 12) {
                 std::fprintf(stderr, "%s: a line of %zu fields\n", ICV_MODULE_MANIFEST,
                              fields.size());
                 std::abort();
@@ -80,6 +85,13 @@ inline const std::vector<registered_module> &registered_modules() {
                 if (level != "-")
                     m.kernel_levels.push_back(level);
             m.kernel_level_bits = cpu_levels_of_list(fields[9]);
+            std::stringstream runs(fields[10]);
+            for (std::string level; std::getline(runs, level, ',');)
+                if (level != "-")
+                    m.lower_level_runs.push_back(level);
+            std::stringstream units(fields[11]);
+            for (std::string unit; std::getline(units, unit, ',');)
+                m.level_code.push_back(unit);
             list.push_back(m);
         }
         return list;
@@ -94,22 +106,15 @@ inline std::string forced_cpu_level() {
     return level ? level : "";
 }
 
-// Whether a run of the module at the forced level meets code the run at the
-// best level does not: a kernel for that very level, or, at the baseline, the
-// baseline step of a loop that has kernels above it.  Without a forced level,
-// every module.
+// Whether the module runs at the forced level: the manifest says where a
+// lower level changes code of the module that no module before it brings
+// (see tests/CMakeLists.txt).  Without a forced level, every module.
 inline bool runs_at_forced_level(const registered_module &m) {
     const std::string level = forced_cpu_level();
     if (level.empty())
         return true;
-    if (m.kernel_levels.empty())
-        return false;
-    if (level == "sse2")
-        return true;
-    for (const std::string &k : m.kernel_levels)
-        if (k == level)
-            return true;
-    return false;
+    return std::find(m.lower_level_runs.begin(), m.lower_level_runs.end(), level) !=
+           m.lower_level_runs.end();
 }
 
 inline const registered_module &registered_module_named(const std::string &name) {

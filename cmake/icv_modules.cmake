@@ -61,7 +61,8 @@
 #   icv_module_objects(<var> <FROM> <TO> [TRANSLIT <object-library>] [GENERIC])
 #       The object files of a registered module, to link it into a program
 #       or into another build of the module (another transliteration path,
-#       or the generic loop).
+#       or the generic loop); with them, link icv_dense_indexes, the dense
+#       indexes they read.
 #
 #   icv_module_variant(<target> <FROM> <TO> DIR <dir> [TRANSLIT <object-library>] [GENERIC])
 #       Another build of a registered module, under its own file name in <dir>.
@@ -176,6 +177,7 @@ function(icv_module_variant target from to)
   icv_module_objects(objects ${from} ${to} ${pass})
   get_property(map GLOBAL PROPERTY ICV_MODULE_${id}_EXPORT_MAP)
   add_library(${target} MODULE ${objects})
+  target_link_libraries(${target} PRIVATE icv_dense_indexes)
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME "${from}%${to}" PREFIX "" SUFFIX ".so"
     LIBRARY_OUTPUT_DIRECTORY ${ARG_DIR}
@@ -445,6 +447,7 @@ function(icv_compose_twin from to compose definitions)
   get_property(map GLOBAL PROPERTY ICV_MODULE_${id}_EXPORT_MAP)
   set(target icv_compose_module_${id})
   add_library(${target} MODULE ${objects})
+  target_link_libraries(${target} PRIVATE icv_dense_indexes)
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME "${from}%${to}" PREFIX "" SUFFIX ".so"
     LIBRARY_OUTPUT_DIRECTORY ${ICV_MODULE_BUILD_DIR}/compose

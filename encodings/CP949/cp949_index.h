@@ -20,7 +20,11 @@ constexpr euckr_index_t make_cp949_index() {
     return index;
 }
 
-inline constexpr euckr_index_t CP949_INDEX = make_cp949_index();
+// Made in cp949_index.cpp (dense_index.h).
+[[gnu::visibility("hidden")]] extern const euckr_index_t CP949_INDEX;
+template <> struct dense_index_maker<CP949_INDEX> {
+    static constexpr euckr_index_t make() { return make_cp949_index(); }
+};
 
 inline uint32_t cp949_index_lookup(unsigned b0, unsigned b1) {
     return CP949_INDEX.ucs[(b0 & 0xFF) << 8 | (b1 & 0xFF)];

@@ -16,8 +16,8 @@ constexpr bmp_flat make_cp949_reverse_flat() {
     return flat;
 }
 
-inline constexpr unsigned CP949_REVERSE_BLOCKS = bmp_blocks_used(make_cp949_reverse_flat());
-inline constexpr bmp_index<CP949_REVERSE_BLOCKS> CP949_REVERSE_INDEX =
-    fold_bmp<CP949_REVERSE_BLOCKS>(make_cp949_reverse_flat());
+// Made in cp949_reverse_index.cpp (dense_index.h), which checks the count of blocks.
+inline constexpr unsigned CP949_REVERSE_BLOCKS = 147;
+[[gnu::visibility("hidden")]] extern const bmp_index<CP949_REVERSE_BLOCKS> CP949_REVERSE_INDEX;
 
 #endif

@@ -15,6 +15,9 @@ struct cp949_traits {
     static constexpr const auto &index = CP949_INDEX;
     static constexpr const auto &reverse_index = CP949_REVERSE_INDEX;
     static constexpr bmp_flat reverse_flat() { return make_cp949_reverse_flat(); }
+    // Blocks of the reverse mapping keyed by UTF-8 (utf8_keyed_index.h),
+    // checked where that index is made.
+    static constexpr unsigned utf8_keyed_blocks = 547;
 #endif
 };
 

@@ -12,6 +12,7 @@
 
 #include <stdint.h>
 
+#include "dense_index.h"
 #include "euc2uni_tbl.h"
 #include "euckr_user_area.h"
 
@@ -33,7 +34,11 @@ constexpr euckr_index_t make_euckr_index() {
     return index;
 }
 
-inline constexpr euckr_index_t EUCKR_INDEX = make_euckr_index();
+// Made in euckr_index.cpp (dense_index.h).
+[[gnu::visibility("hidden")]] extern const euckr_index_t EUCKR_INDEX;
+template <> struct dense_index_maker<EUCKR_INDEX> {
+    static constexpr euckr_index_t make() { return make_euckr_index(); }
+};
 
 // The value of the character beginning with b0 b1 (see above).
 inline uint32_t euckr_index_lookup(unsigned b0, unsigned b1) {

@@ -30,8 +30,8 @@ constexpr bmp_flat make_euckr_reverse_flat() {
     return flat;
 }
 
-inline constexpr unsigned EUCKR_REVERSE_BLOCKS = bmp_blocks_used(make_euckr_reverse_flat());
-inline constexpr bmp_index<EUCKR_REVERSE_BLOCKS> EUCKR_REVERSE_INDEX =
-    fold_bmp<EUCKR_REVERSE_BLOCKS>(make_euckr_reverse_flat());
+// Made in euckr_reverse_index.cpp (dense_index.h), which checks the count of blocks.
+inline constexpr unsigned EUCKR_REVERSE_BLOCKS = 147;
+[[gnu::visibility("hidden")]] extern const bmp_index<EUCKR_REVERSE_BLOCKS> EUCKR_REVERSE_INDEX;
 
 #endif

@@ -28,8 +28,8 @@ constexpr bmp_flat make_iso2022kr_write_flat() {
     return flat;
 }
 
-inline constexpr unsigned ISO2022KR_WRITE_BLOCKS = bmp_blocks_used(make_iso2022kr_write_flat());
-inline constexpr bmp_index<ISO2022KR_WRITE_BLOCKS> ISO2022KR_WRITE_INDEX =
-    fold_bmp<ISO2022KR_WRITE_BLOCKS>(make_iso2022kr_write_flat());
+// Made in iso2022kr_write_index.cpp (dense_index.h), which checks the count of blocks.
+inline constexpr unsigned ISO2022KR_WRITE_BLOCKS = 147;
+[[gnu::visibility("hidden")]] extern const bmp_index<ISO2022KR_WRITE_BLOCKS> ISO2022KR_WRITE_INDEX;
 
 #endif

@@ -11,6 +11,7 @@
 
 #include <stdint.h>
 
+#include "dense_index.h"
 #include "johab.h"
 #include "johab_hangul.h"
 #include "johab_tbl.h"
@@ -37,7 +38,11 @@ constexpr johab_index_t make_johab_index() {
     return index;
 }
 
-inline constexpr johab_index_t JOHAB_INDEX = make_johab_index();
+// Made in johab_index.cpp (dense_index.h).
+[[gnu::visibility("hidden")]] extern const johab_index_t JOHAB_INDEX;
+template <> struct dense_index_maker<JOHAB_INDEX> {
+    static constexpr johab_index_t make() { return make_johab_index(); }
+};
 
 // The value of the character beginning with b0 b1 (see above).
 inline uint32_t johab_index_lookup(unsigned b0, unsigned b1) {

@@ -29,8 +29,8 @@ constexpr bmp_flat make_johab_reverse_flat() {
     return flat;
 }
 
-inline constexpr unsigned JOHAB_REVERSE_BLOCKS = bmp_blocks_used(make_johab_reverse_flat());
-inline constexpr bmp_index<JOHAB_REVERSE_BLOCKS> JOHAB_REVERSE_INDEX =
-    fold_bmp<JOHAB_REVERSE_BLOCKS>(make_johab_reverse_flat());
+// Made in johab_reverse_index.cpp (dense_index.h), which checks the count of blocks.
+inline constexpr unsigned JOHAB_REVERSE_BLOCKS = 146;
+[[gnu::visibility("hidden")]] extern const bmp_index<JOHAB_REVERSE_BLOCKS> JOHAB_REVERSE_INDEX;
 
 #endif

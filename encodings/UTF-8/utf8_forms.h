@@ -31,7 +31,13 @@ template <class Index> constexpr utf8_form_table utf8_forms_of(const Index &inde
 }
 
 // The table of an index, once per module however many builds of a bulk
-// step read it (modules/pair_bulk.cpp).
-template <const auto &Index> inline constexpr utf8_form_table UTF8_FORMS_OF = utf8_forms_of(Index);
+// step read it (modules/pair_bulk.cpp), made once for the build in an
+// object of its own (utf8_forms_<index>.cpp), from the index's maker
+// (dense_index.h).
+template <const auto &Index> struct utf8_forms_home {
+    static const utf8_form_table table;
+};
+template <const auto &Index>
+inline constexpr const utf8_form_table &UTF8_FORMS_OF = utf8_forms_home<Index>::table;
 
 #endif

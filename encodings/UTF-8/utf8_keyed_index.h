@@ -97,11 +97,12 @@ constexpr utf8_keyed_index<Blocks> fold_utf8_keyed(const bmp_flat &flat) {
 }
 
 // The index of an encoding's reverse mapping (E::reverse_flat(), encoding
-// traits), once per module however many builds of a bulk step read it
-// (modules/pair_bulk.cpp).
-template <class E> inline constexpr unsigned UTF8_KEYED_BLOCKS_OF = utf8_keyed_blocks(E::reverse_flat());
-template <class E>
-inline constexpr utf8_keyed_index<UTF8_KEYED_BLOCKS_OF<E>> UTF8_KEYED_OF =
-    fold_utf8_keyed<UTF8_KEYED_BLOCKS_OF<E>>(E::reverse_flat());
+// traits, with its count of blocks E::utf8_keyed_blocks), once per module
+// however many builds of a bulk step read it (modules/pair_bulk.cpp), made
+// once for the build in an object of its own (utf8_to_<index>_tables.cpp).
+template <class E> struct utf8_keyed_home {
+    static const utf8_keyed_index<E::utf8_keyed_blocks> index;
+};
+template <class E> inline constexpr const auto &UTF8_KEYED_OF = utf8_keyed_home<E>::index;
 
 #endif

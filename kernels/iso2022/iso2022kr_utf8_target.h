@@ -15,16 +15,8 @@
 
 inline constexpr const utf8_form_table &ISO2022KR_UTF8_FORMS = UTF8_FORMS_OF<EUCKR_INDEX>;
 
-// A pair is never ASCII, so each form of a pair is two or three bytes.
-constexpr bool iso2022kr_pairs_take_two_or_three_bytes() {
-    for (unsigned key = 0x8000; key < 0x10000; ++key) {
-        uint32_t form = ISO2022KR_UTF8_FORMS.form[key];
-        if (form != 0 && (form >> 24 < 2 || form >> 24 > 3))
-            return false;
-    }
-    return true;
-}
-static_assert(iso2022kr_pairs_take_two_or_three_bytes());
+// A pair is never ASCII, so each form of a pair is two or three bytes
+// (checked where the table is made, encodings/UTF-8/utf8_forms_euckr.cpp).
 
 struct iso2022kr_utf8_target {
     static constexpr size_t ASCII_OUT = 1;

@@ -8,8 +8,9 @@
 #include "iso2022kr_write_index.h"
 #include "utf8_keyed_index.h"
 
-inline constexpr unsigned ISO2022KR_KEYED_BLOCKS = utf8_keyed_blocks(make_iso2022kr_write_flat());
-inline constexpr utf8_keyed_index<ISO2022KR_KEYED_BLOCKS> UTF8_ISO2022KR_INDEX =
-    fold_utf8_keyed<ISO2022KR_KEYED_BLOCKS>(make_iso2022kr_write_flat());
+// Made in utf8_iso2022kr_index.cpp (dense_index.h), which checks the count
+// of blocks.
+inline constexpr unsigned ISO2022KR_KEYED_BLOCKS = 547;
+[[gnu::visibility("hidden")]] extern const utf8_keyed_index<ISO2022KR_KEYED_BLOCKS> UTF8_ISO2022KR_INDEX;
 
 #endif

@@ -14,7 +14,7 @@
 namespace {
 
 #if defined(__AVX512VBMI2__)
-template <class E> inline constexpr bmp_gather_table gather = gather_table_of(E::reverse_flat());
+template <class E> inline constexpr const bmp_gather_table &gather = bmp_gather_home<E>::table;
 #endif
 
 // In the build of the bulk step for AVX-512 (VBMI2), the gathering kernel

@@ -1,0 +1,3 @@
+#include "johab_index.h"
+
+constexpr johab_index_t JOHAB_INDEX = make_johab_index();

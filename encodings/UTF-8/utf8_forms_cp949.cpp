@@ -1,0 +1,4 @@
+#include "cp949_index.h"
+#include "dense_table_homes.h"
+
+template struct utf8_forms_home<CP949_INDEX>;

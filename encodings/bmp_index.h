@@ -80,10 +80,4 @@ constexpr bmp_gather_table gather_table_of(const bmp_flat &flat) {
     return t;
 }
 
-// The table of an encoding's reverse mapping (E::reverse_flat()), made once
-// for the build in an object of its own, as the dense indexes are.
-template <class E> struct bmp_gather_home {
-    static const bmp_gather_table table;
-};
-
 #endif

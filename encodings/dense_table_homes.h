@@ -18,7 +18,5 @@ template <class E>
 constinit const utf8_keyed_index<E::utf8_keyed_blocks> utf8_keyed_home<E>::index =
     fold_utf8_keyed<E::utf8_keyed_blocks>(E::reverse_flat());
 #endif
-template <class E>
-constinit const bmp_gather_table bmp_gather_home<E>::table = gather_table_of(E::reverse_flat());
 
 #endif

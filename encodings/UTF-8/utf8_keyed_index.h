@@ -99,7 +99,7 @@ constexpr utf8_keyed_index<Blocks> fold_utf8_keyed(const bmp_flat &flat) {
 // The index of an encoding's reverse mapping (E::reverse_flat(), encoding
 // traits, with its count of blocks E::utf8_keyed_blocks), once per module
 // however many builds of a bulk step read it (modules/pair_bulk.cpp), made
-// once for the build in an object of its own (utf8_to_<index>_tables.cpp).
+// once for the build in an object of its own (utf8_keyed_<index>.cpp).
 template <class E> struct utf8_keyed_home {
     static const utf8_keyed_index<E::utf8_keyed_blocks> index;
 };

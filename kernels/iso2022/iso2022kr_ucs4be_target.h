@@ -17,6 +17,8 @@ struct iso2022kr_ucs4be_target {
     static constexpr size_t ASCII_OUT = 4;
 
     static size_t pair(unsigned char *o, size_t room, unsigned key) {
+        if (key == 0) // no pair (iso2022kr_shifted_key): a branch, not a load
+            return 0;
         uint32_t value = EUCKR_INDEX.ucs[key];
         if (value == 0 || room < 4)
             return 0;

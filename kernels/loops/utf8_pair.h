@@ -14,7 +14,9 @@
 namespace {
 
 #if defined(__AVX512VBMI2__)
-template <class E> inline constexpr const bmp_gather_table &gather = bmp_gather_home<E>::table;
+// Made here, in the level's own object, unlike the dense indexes: a table
+// shared with the other levels' objects measured 2-6 % slower.
+template <class E> inline constexpr bmp_gather_table gather = gather_table_of(E::reverse_flat());
 #endif
 
 // In the build of the bulk step for AVX-512 (VBMI2), the gathering kernel

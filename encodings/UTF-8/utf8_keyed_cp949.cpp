@@ -4,4 +4,3 @@
 static_assert(utf8_keyed_blocks(cp949_traits::reverse_flat()) == cp949_traits::utf8_keyed_blocks,
               "the count of blocks in the traits is stale");
 template struct utf8_keyed_home<cp949_traits>;
-template struct bmp_gather_home<cp949_traits>;

@@ -4,4 +4,3 @@
 static_assert(utf8_keyed_blocks(euckr_traits::reverse_flat()) == euckr_traits::utf8_keyed_blocks,
               "the count of blocks in the traits is stale");
 template struct utf8_keyed_home<euckr_traits>;
-template struct bmp_gather_home<euckr_traits>;

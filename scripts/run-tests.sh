@@ -62,12 +62,14 @@ run_ctest() { # dir, environment assignments..., [-- ctest arguments...]
 # information.  The runs at the lower CPU levels (label cpu_level) are left
 # to g++ and to the ASan build: clang's plain build would run the same
 # kernels from the same compiler with fewer checks.
+reference=""
 for cxx in g++ clang++; do
   cc=gcc type=Release only=()
   [ "$cxx" = clang++ ] && cc=clang type=RelWithDebInfo only=(-LE cpu_level)
   echo "=== $cxx ($type) ==="
   if build build-$cc $cc $cxx -DCMAKE_BUILD_TYPE=$type && cmake --build build-$cc; then
     step_done "$cxx build"
+    [ "$cxx" = clang++ ] && reference=$PWD/build-clang
     run_ctest build-$cc -- "${only[@]}"
     step_done "$cxx ctest"
   else
@@ -75,8 +77,12 @@ for cxx in g++ clang++; do
   fi
 done
 
+# The ASan build compares its modules with clang's plain build of them on
+# the generic loop (ICV_REFERENCE_BUILD): ASan checks the modules under
+# test, the generic loop among them, and not the references again.
 echo "=== ASan + UBSan ==="
-if build build-asan clang clang++ -DICV_SANITIZE=ON && cmake --build build-asan; then
+if build build-asan clang clang++ -DICV_SANITIZE=ON -DICV_REFERENCE_BUILD="$reference" &&
+  cmake --build build-asan; then
   step_done "ASan build"
   # Of the lower CPU levels ASan takes x86-64-v3, the level most machines
   # run; the SSE2 kernels go through g++'s runs, guard pages included.

@@ -27,7 +27,7 @@
 struct registered_module {
     std::string name;          // "<FROM>%<TO>"
     std::string path;          // the module as shipped
-    std::string generic_path;  // its twin on the engine's generic loop
+    std::string generic_path;  // its twin on the engine's generic loop (the reference)
     std::string fixtures_path; // the fixture texts, as write_fixtures.py writes them
     std::string corpus_path;   // clean text in the source encoding
     std::string from_desc, to_desc; // names of the two exported descriptors

@@ -1,30 +1,23 @@
 #!/usr/bin/env python3
-"""Write the texts of a module's fixture files (tests/fixtures/*.py) as one
-line of hex per text, for the C++ harnesses.  A first line "largest <n>"
-bounds the bytes one character's conversion can write: the hex escape of
-the source's longest sequence (six codes per byte), each code as the target
+"""Write the texts of an encoding's fixture file (tests/fixtures/*.py) as one
+line of hex per text, for the C++ harnesses, once for each module from that
+encoding (one process for all of them).  A first line "largest <n>" bounds
+the bytes one character's conversion can write: the hex escape of the
+source's longest sequence (six codes per byte), each code as the target
 writes an ASCII character, after what the target writes to leave a shifted
 state (both measured with the target's Python codec; for a target without
 one ("-"), its code unit and the bytes its writer may emit for one
 character bound them).  Lines "run <hex>..." follow, one per run of the
 fixtures' RUNS, one hex word per character.
 
-usage: write_fixtures.py OUT TARGET_CODEC TARGET_UNIT TARGET_LONGEST FIXTURE.py...
+usage: write_fixtures.py FIXTURE.py [OUT TARGET_CODEC TARGET_UNIT TARGET_LONGEST]...
 """
 import codecs
 import runpy
 import sys
 
 
-def main() -> None:
-    out, target_codec, unit, longest_write = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
-    files = sys.argv[5:]
-    texts, runs, longest = [], [], 1
-    for path in files:
-        fixture = runpy.run_path(path)
-        texts.extend(fixture["TEXTS"])
-        runs.extend(fixture.get("RUNS", []))
-        longest = max(longest, fixture.get("LONGEST_SEQUENCE", 4))
+def largest(longest, target_codec, unit, longest_write):
     if target_codec == "-":
         ascii_width, unshift = unit, longest_write - unit
     else:
@@ -38,12 +31,23 @@ def main() -> None:
             unshift = len(encoder.encode("A")) - ascii_width
         except UnicodeEncodeError:  # a target without Hangul, so without that shift
             unshift = 0
-    with open(out, "w") as f:
-        f.write("largest %d\n" % (6 * longest * ascii_width + unshift))
-        for text in texts:
-            f.write(bytes(text).hex() + "\n")
-        for run in runs:
-            f.write("run " + " ".join(bytes(char).hex() for char in run) + "\n")
+    return 6 * longest * ascii_width + unshift
+
+
+def main() -> None:
+    fixture = runpy.run_path(sys.argv[1])
+    texts, runs = fixture["TEXTS"], fixture.get("RUNS", [])
+    longest = max(1, fixture.get("LONGEST_SEQUENCE", 4))
+    lines = [bytes(text).hex() + "\n" for text in texts]
+    lines += ["run " + " ".join(bytes(char).hex() for char in run) + "\n" for run in runs]
+    jobs = sys.argv[2:]
+    if len(jobs) % 4:
+        sys.exit("write_fixtures.py: each module takes OUT TARGET_CODEC TARGET_UNIT TARGET_LONGEST")
+    for i in range(0, len(jobs), 4):
+        out, target_codec, unit, longest_write = jobs[i], jobs[i + 1], int(jobs[i + 2]), int(jobs[i + 3])
+        with open(out, "w") as f:
+            f.write("largest %d\n" % largest(longest, target_codec, unit, longest_write))
+            f.writelines(lines)
 
 
 if __name__ == "__main__":

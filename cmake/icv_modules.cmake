@@ -95,6 +95,8 @@ else()
   set(ICV_BULK_STEP_OPTIONS "")
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/icv_halves.cmake)
+
 set(ICV_ENTRY_POINT_EXPORTS
   _icv_open _icv_open_attr _icv_iconv _icv_close _icv_iconvstr _icv_iconvctl _lib_version)
 set(ICV_ENGINE_EXPORTS _generic_iconv_open _generic_iconv _generic_iconv_close)
@@ -288,6 +290,8 @@ function(icv_add_module from to)
   set(family_loop ${from_family}_${to_family}.h)
   set(own_loop TRUE)
   set(loop_id generic)
+  set(half_libraries "")
+  set(level_code "")
   if(ARG_OWN_LOOP)
     set(loop_id ${ARG_OWN_LOOP})
     list(APPEND definitions "ICV_OWN_LOOP=\"${ARG_OWN_LOOP}\"")
@@ -296,6 +300,23 @@ function(icv_add_module from to)
   elseif(EXISTS ${PROJECT_SOURCE_DIR}/kernels/loops/${family_loop})
     set(loop_id ${family_loop})
     list(APPEND definitions "ICV_FAMILY_LOOP=\"${family_loop}\"")
+  elseif(EXISTS ${PROJECT_SOURCE_DIR}/kernels/${from_family}/${from_family}_half_steps.h
+         AND EXISTS ${PROJECT_SOURCE_DIR}/kernels/${to_family}/${to_family}_half_steps.h)
+    # A loop composed of the two encodings' half objects (icv_halves.cmake).
+    set(loop_id composed_steps_${from_family}_${to_family})
+    get_property(half_libraries GLOBAL PROPERTY ICV_HALF_${from}_decode_LIBRARIES)
+    get_property(to_half_libraries GLOBAL PROPERTY ICV_HALF_${to}_encode_LIBRARIES)
+    get_property(from_code GLOBAL PROPERTY ICV_HALF_${from}_decode_CODE)
+    get_property(to_code GLOBAL PROPERTY ICV_HALF_${to}_encode_CODE)
+    if(NOT half_libraries OR NOT to_half_libraries)
+      message(FATAL_ERROR "icv_add_module(${from} ${to}): no halves (icv_add_half)")
+    endif()
+    list(APPEND half_libraries ${to_half_libraries})
+    set(level_code ${from_code} ${to_code})
+    set(ARG_OWN_LOOP composed_steps.h)
+    list(APPEND definitions "ICV_OWN_LOOP=\"composed_steps.h\""
+      "ICV_FROM_HALVES_H=\"${from_family}_half_steps.h\"" ICV_FROM_HALF=${from_family}_decode_steps
+      "ICV_TO_HALVES_H=\"${to_family}_half_steps.h\"" ICV_TO_HALF=${to_family}_encode_steps)
   elseif(EXISTS ${PROJECT_SOURCE_DIR}/kernels/${from_family}/${from_family}_halves.h
          AND EXISTS ${PROJECT_SOURCE_DIR}/kernels/${to_family}/${to_family}_halves.h)
     # A loop composed of the source's and the target's halves.
@@ -340,8 +361,12 @@ function(icv_add_module from to)
     target_include_directories(${library} PRIVATE ${PROJECT_SOURCE_DIR}/modules
       ${PROJECT_SOURCE_DIR}/kernels ${PROJECT_SOURCE_DIR}/kernels/pair
       ${PROJECT_SOURCE_DIR}/kernels/iso2022 ${PROJECT_SOURCE_DIR}/kernels/utf8
-      ${PROJECT_SOURCE_DIR}/kernels/loops)
+      ${PROJECT_SOURCE_DIR}/kernels/loops ${PROJECT_SOURCE_DIR}/kernels/${from_family}
+      ${PROJECT_SOURCE_DIR}/kernels/${to_family} ${PROJECT_SOURCE_DIR}/kernels/utf16)
   endforeach()
+  # The halves' objects are shared by the modules: nothing of the pair's.
+  list(APPEND loop ${half_libraries})
+  list(REMOVE_DUPLICATES loop)
 
   # Objects: the engine, the encodings' shared code, both encodings (each
   # object library once), the binding.
@@ -391,6 +416,9 @@ function(icv_add_module from to)
       list(APPEND kernel_levels ${CMAKE_MATCH_1})
     endif()
   endforeach()
+  if(half_libraries)
+    set(kernel_levels ${ICV_CPU_LEVELS})
+  endif()
   if(NOT ICV_CPU_LEVELS OR NOT own_loop)
     set(kernel_levels "")
   endif()
@@ -407,6 +435,11 @@ function(icv_add_module from to)
     endif()
   endforeach()
   set_property(GLOBAL PROPERTY ICV_MODULE_${id}_KERNEL_LEVELS ${ordered})
+  # What a lower CPU level changes in it: the halves' objects it links, which
+  # other modules share (default: the pair's own code).
+  if(level_code)
+    set_property(GLOBAL PROPERTY ICV_MODULE_${id}_LEVEL_CODE ${level_code})
+  endif()
 
   icv_module_variant(icv_module_${id} ${from} ${to} DIR ${ICV_MODULE_BUILD_DIR})
   # A module on the engine's loop is its own twin.

@@ -19,6 +19,6 @@
 #include "generic_iconv.h"
 
 // none: no bulk kernels; its pairs run the engine's loop.
-enum class icv_family { pair, iso2022, utf8, ucs4, none };
+enum class icv_family { pair, iso2022, utf8, ucs4, utf16, utf32, ascii, none };
 
 #endif

@@ -21,8 +21,16 @@ template <const enc_desc &From, const enc_desc &To, class Ops>
 inline size_t specialised_iconv(generic_state *st, const unsigned char **inbuf,
                                 size_t *inbytesleft, unsigned char **outbuf,
                                 size_t *outbytesleft) {
-    if (st != NULL && inbuf != NULL && *inbuf != NULL && plain_pair<From, To>(st))
-        return conversion_loop<Ops>(st, inbuf, inbytesleft, outbuf, outbytesleft);
+    if (st != NULL && inbuf != NULL && *inbuf != NULL && plain_pair<From, To>(st)) {
+        size_t done = conversion_loop<Ops>(st, inbuf, inbytesleft, outbuf, outbytesleft);
+        // A loop whose source checkpoints its state in its reads restores it
+        // where the general loop would: after a turn that failed (which
+        // leaves room), not when the output ran out.
+        if constexpr (requires { &Ops::failed_call; })
+            if (done == (size_t)-1 && *outbytesleft != 0)
+                Ops::failed_call(st);
+        return done;
+    }
     return _generic_iconv(st, inbuf, inbytesleft, outbuf, outbytesleft);
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The builds of the generated loops' bulk step, one object per module and
-# CPU level, must stay apart: the kernels' templates and inline functions of
+# CPU level, and those of the encodings' halves (modules/half_step.cpp, one
+# object per encoding, direction and level) must stay apart: the kernels' templates and inline functions of
 # one level's object are defined in that level's namespace only (else the
 # linker could keep another level's copy for every caller), no object runs
 # code when the module is loaded (it would run on any CPU), and each holds
@@ -20,12 +21,17 @@ checked=0
 for level in "$@"; do
   objects=$(find "$dir" -path "*/icv_loop_*_${level}.dir/*pair_bulk.cpp.o" | sort)
   [ -n "$objects" ] || fail "no bulk step built for $level under $dir"
+  halves=$(find "$dir" -path "*/icv_half_*_${number}.dir/*half_step.cpp.o" | sort)
+  [ -n "$halves" ] || fail "no half built for $level under $dir"
+  objects="$objects $halves"
   vex_seen=0
   for o in $objects; do
     # Code defined outside the level's namespace, but for its entry point.
     stray=$("$nm" -C --defined-only "$o" | awk '$2 ~ /^[TWi]$/' |
-      grep -v " icv_bulk_level_${number}::" | grep -v " icv_pair_bulk_${number}(" || true)
-    [ -z "$stray" ] || fail "$o: code outside icv_bulk_level_${number}: $stray"
+      grep -v " icv_bulk_level_${number}::" | grep -v " icv_pair_bulk_${number}(" |
+      grep -v " icv_half_level_${number}::" | grep -vE " icv_half_[a-z0-9]+_(de|en)code_${number}\(" ||
+      true)
+    [ -z "$stray" ] || fail "$o: code outside its level's namespace: $stray"
     # (A sanitizer's own constructor, which registers the object's globals,
     # is allowed: sanitized builds are for the machine they are built on.)
     symbols=$("$nm" "$o")
@@ -46,4 +52,4 @@ for level in "$@"; do
   fi
   number=$((number + 1))
 done
-echo "$checked bulk step objects checked"
+echo "$checked bulk step and half objects checked"

@@ -15,13 +15,16 @@ count() { grep -cxF -- "$2" <<<"$1" || true; }
 
 split=Modules/Invariance.EverySplitPointGivesTheSameResult
 out=$(ICV_TEST_CPU_LACKS=avx512-vbmi2 "$harness" \
-  --gtest_filter="$split/EUC_KR_UCS_4BE:$split/UTF_8_EUC_KR:$split/EUC_KR_UCS_4BE_generic:$split/UCS_4BE_UCS_4BE" 2>&1)
+  --gtest_filter="$split/EUC_KR_UCS_4BE:$split/UTF_8_EUC_KR:$split/EUC_KR_UCS_4BE_generic:$split/UCS_4BE_UCS_4BE_generic" 2>&1)
 [ "$(count "$out" "skipped: this CPU has no AVX-512")" = 2 ] ||
   fail "the AVX-512 kernels' tests were not skipped with the message: $out"
 grep -q "^\[  SKIPPED \] $split/EUC_KR_UCS_4BE " <<<"$out" || fail "EUC-KR%UCS-4BE not skipped: $out"
 grep -q "^\[  SKIPPED \] $split/UTF_8_EUC_KR " <<<"$out" || fail "UTF-8%EUC-KR not skipped: $out"
 grep -q "^\[       OK \] $split/EUC_KR_UCS_4BE_generic " <<<"$out" || fail "the generic twin did not run: $out"
-grep -q "^\[       OK \] $split/UCS_4BE_UCS_4BE " <<<"$out" || fail "a module without kernels did not run: $out"
+# (Every pair has a loop with kernels now: a generic twin is the module
+# without them.)
+grep -q "^\[       OK \] $split/UCS_4BE_UCS_4BE_generic " <<<"$out" ||
+  fail "a module without kernels did not run: $out"
 
 # A run forced onto a level the CPU lacks is skipped as a whole.
 out=$(ICV_TEST_CPU_LACKS=x86-64-v3 ICV_CPU_LEVEL=x86-64-v3 "$harness" --gtest_filter="$split/*" 2>&1)

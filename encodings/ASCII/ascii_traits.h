@@ -5,7 +5,7 @@
 #include "ascii.h"
 
 struct ascii_traits {
-    static constexpr icv_family family = icv_family::none;
+    static constexpr icv_family family = icv_family::ascii;
     static constexpr const enc_desc &desc = ascii_desc;
 };
 

@@ -2,10 +2,13 @@
 #define UTF16_TRAITS_H
 
 #include "encoding_traits.h"
+#include "unicode_forms.h"
 #include "utf16.h"
 
 struct utf16_traits {
-    static constexpr icv_family family = icv_family::none;
+    static constexpr icv_family family = icv_family::utf16;
+    // The order of its units: the halves of its family pick their kernels by it.
+    static constexpr unit_order order = unit_order::marked;
     static constexpr const enc_desc &desc = utf16_desc;
 };
 

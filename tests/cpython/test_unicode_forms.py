@@ -187,6 +187,22 @@ class Marks(unittest.TestCase):
                 got = convert_all(load(name + "%UTF-8"), data, chunks=[data[:cut], data[cut:]])
                 self.assertEqual(got, "\uac00z".encode("utf-8"), (name, cut))
 
+    def test_a_call_failing_at_the_first_character_reads_no_order(self):
+        # The call that fails on the first unit (an unpaired surrogate, a
+        # character without room) has read nothing of the stream: the next
+        # call's first unit may still be a mark, of either order.
+        for name, codec, width, order in self.MARKED:
+            lone = units([0xDC00], width, "little")
+            text = "\ufeffa".encode(codec + "-be")
+            with load(name + "%UTF-8").open() as h:
+                c = h.convert(lone)
+                self.assertEqual((c.result, c.err, c.consumed), (FAIL, errno.EILSEQ, 0), name)
+                self.assertEqual(h.convert(text).output, b"a", name)
+            with load(name + "%UTF-8").open() as h:
+                c = h.convert("\uac00".encode(codec + "-le"), 1)
+                self.assertEqual((c.result, c.err, c.consumed), (FAIL, errno.E2BIG, 0), name)
+                self.assertEqual(h.convert(text).output, b"a", name)
+
     def test_writing_a_mark_first(self):
         for name, codec, width, order in self.MARKED:
             module = load("UTF-8%" + name)

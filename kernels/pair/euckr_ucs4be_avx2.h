@@ -32,7 +32,11 @@ namespace {
 
 namespace euckr_avx2 {
 
-constexpr int SPAN_BLOCKS = 4;
+// Two blocks a span measured fastest (CPython's text 1906, 2111, 1934,
+// 1932 and 1857 MiB/s for 1, 2, 3, 4 and 8): the lookups of one block
+// overlap the shuffles of the other without the span's work growing out of
+// the registers.
+constexpr int SPAN_BLOCKS = 2;
 
 // Keyed by bits 0-7: which of the group's 8 bytes begin a character, bit 8:
 // whether the byte after the group does.  A byte that begins a character

@@ -177,26 +177,47 @@ template <bool StopAtNul> void widen_ascii_run(bulk_span &s) {
     s.room = room;
 }
 
-// Blocks of sixteen pairs from s.in on, two keys a load.  False when a pair
-// needs a turn.  (Tried and slower, 3100-3500 against 3900 MiB/s at 1 MiB
-// of Hangul: the pairs through the passes; a table of each pair's UCS-4BE
-// word, stored without a test, with one test a block.)
+// N pairs at `in`, two keys a load; false, with s in front of it, at a
+// pair a turn must handle.
+template <int N>
+inline bool convert_pairs(bulk_span &s, const unsigned char *in, unsigned char *out, size_t room) {
+    for (int k = 0; k < N; k += 2) {
+        uint32_t both = load_be32(in + 2 * k);
+        uint32_t u0 = EUCKR_INDEX.ucs[both >> 16];
+        if (u0 == 0)
+            return stop_at(s, in + 2 * k, out + 4 * k, room - 4 * (size_t)k);
+        store_be32(out + 4 * k, u0);
+        uint32_t u1 = EUCKR_INDEX.ucs[both & 0xFFFF];
+        if (u1 == 0)
+            return stop_at(s, in + 2 * k + 2, out + 4 * k + 4, room - 4 * (size_t)k - 4);
+        store_be32(out + 4 * k + 4, u1);
+    }
+    return true;
+}
+
+inline bool all_high(const unsigned char *in) {
+    return (uint32_t)_mm256_movemask_epi8(load32(in)) == 0xFFFFFFFFu;
+}
+
+// Blocks of pairs from s.in on, 64 bytes at a time while they last (4-8 %
+// faster on Hangul than 32), then 32.  False when a pair needs a turn.
+// (Tried and slower, 3100-4040 against 4270 MiB/s at 1 MiB of Hangul: the
+// pairs through the passes; a table of each pair's UCS-4BE word, stored
+// without a test, with one test a block.)
 inline bool convert_pair_run(bulk_span &s) {
     const unsigned char *in = s.in;
     unsigned char *out = s.out;
     size_t room = s.room;
-    while (s.end - in >= 32 && room >= 64 && (uint32_t)_mm256_movemask_epi8(load32(in)) == 0xFFFFFFFFu) {
-        for (int k = 0; k < 16; k += 2) {
-            uint32_t both = load_be32(in + 2 * k);
-            uint32_t u0 = EUCKR_INDEX.ucs[both >> 16];
-            if (u0 == 0)
-                return stop_at(s, in + 2 * k, out + 4 * k, room - 4 * (size_t)k);
-            store_be32(out + 4 * k, u0);
-            uint32_t u1 = EUCKR_INDEX.ucs[both & 0xFFFF];
-            if (u1 == 0)
-                return stop_at(s, in + 2 * k + 2, out + 4 * k + 4, room - 4 * (size_t)k - 4);
-            store_be32(out + 4 * k + 4, u1);
-        }
+    while (s.end - in >= 64 && room >= 128 && all_high(in) && all_high(in + 32)) {
+        if (!convert_pairs<32>(s, in, out, room))
+            return false;
+        in += 64;
+        out += 128;
+        room -= 128;
+    }
+    while (s.end - in >= 32 && room >= 64 && all_high(in)) {
+        if (!convert_pairs<16>(s, in, out, room))
+            return false;
         in += 32;
         out += 64;
         room -= 64;

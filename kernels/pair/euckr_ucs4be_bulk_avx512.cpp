@@ -10,13 +10,15 @@
 // Bytes are not checked on the way: a pair with a bad byte, or cut off by
 // the end of the input, has the value 0 like a pair without one, and output
 // is written only up to the first such pair, so the span stops exactly in
-// front of it for a turn to handle.  Blocks of 64 ASCII bytes or of 32
-// pairs are converted straight away, without the passes.
+// front of it for a turn to handle.  Blocks of 64 ASCII bytes are converted
+// straight away, without the passes, and runs of 32-byte blocks of pairs
+// by the AVX2 kernel's loop of one load a pair.
 
 #include <immintrin.h>
 
 #include <algorithm>
 
+#include "euckr_ucs4be_avx2.h"
 #include "euckr_ucs4be_blocks.h"
 
 #if defined(__GNUC__) && !defined(__clang__)
@@ -50,11 +52,6 @@ struct span_work {
 };
 
 inline __m512i splat8(unsigned char b) { return _mm512_set1_epi8((char)b); }
-
-// Bytes 0xA1-0xFE: the only high bytes a plain character holds.
-inline uint64_t gr94_mask(__m512i v) {
-    return _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, splat8(0xA1)), splat8(0xFE - 0xA1));
-}
 
 // A line of output, non-temporal when streaming (then `out` is aligned).
 inline void store_line(unsigned char *out, __m512i codes, bool stream) {
@@ -258,40 +255,6 @@ const unsigned char *position_of(const span_work &w, const span &sp, const unsig
     return span_in + (size_t)BLOCK * b + __builtin_ctzll(bit);
 }
 
-// Blocks of 32 pairs from s.in on, each looked up with two gathers and
-// written once all its pairs are known to have values.  (Streaming their
-// output measured slower.)
-void widen_pair_blocks(bulk_span &s) {
-    const __m512i swap = _mm512_set4_epi32(0x0E0F0C0D, 0x0A0B0809, 0x06070405, 0x02030001);
-    const __m512i to_be = _mm512_set4_epi32((int)0x0C0D8080, (int)0x08098080,
-                                            (int)0x04058080, (int)0x00018080);
-    const __m512i low16 = _mm512_set1_epi32(0xFFFF);
-    const int *index = reinterpret_cast<const int *>(EUCKR_INDEX.ucs);
-    const unsigned char *in = s.in;
-    unsigned char *out = s.out;
-    size_t room = s.room;
-    while (s.end - in >= BLOCK && room >= 2 * BLOCK) {
-        __m512i v = _mm512_loadu_si512(in);
-        if (~gr94_mask(v) != 0)
-            break;
-        __m512i keys = _mm512_shuffle_epi8(v, swap);
-        __m512i lo = _mm512_i32gather_epi32(_mm512_cvtepu16_epi32(_mm512_castsi512_si256(keys)),
-                                            index, 2);
-        __m512i hi = _mm512_i32gather_epi32(
-            _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(keys, 1)), index, 2);
-        if ((_mm512_testn_epi32_mask(lo, low16) | _mm512_testn_epi32_mask(hi, low16)) != 0)
-            break;
-        _mm512_storeu_si512(out, _mm512_shuffle_epi8(lo, to_be));
-        _mm512_storeu_si512(out + 64, _mm512_shuffle_epi8(hi, to_be));
-        in += BLOCK;
-        out += 2 * BLOCK;
-        room -= 2 * BLOCK;
-    }
-    s.in = in;
-    s.out = out;
-    s.room = room;
-}
-
 // All-ASCII blocks from s.in on, while s.in is short of `limit`: true when
 // it got there with input and room left.  (The loop works on copies of s,
 // which its stores could otherwise change.)
@@ -368,7 +331,9 @@ bool convert_spans(bulk_span &s, bool may_stream) {
             streamed |= widen_ascii_blocks(s, may_stream ? start + STREAM_AFTER : nullptr);
             break;
         case span_end::pairs:
-            widen_pair_blocks(s);
+            // One load a pair: the gathers of 16 keys measured slower.
+            if (!euckr_avx2::convert_pair_run(s))
+                return streamed;
             break;
         case span_end::nul:
             break;

@@ -161,10 +161,11 @@ bool pairs_utf8_fast_block(pairs_utf8_pos &p, uint64_t high) {
     pairs_utf8_fast_window window;
     window.save(p.out);
     unsigned char *o = p.out;
-    constexpr uint64_t RUN = (1ull << 2 * N) - 1;
-    if ((high & RUN) == RUN) {
-        // N pairs from byte 0: bits 24-25 of every form are 3 only when
-        // each takes three bytes.
+    // A high byte at every even place: N pairs from byte 0, whatever their
+    // trails (CP949's and JOHAB's may be ASCII).
+    constexpr uint64_t LEADS = 0x5555555555555555u & ((1ull << 2 * N) - 1);
+    if ((high & LEADS) == LEADS) {
+        // Bits 24-25 of every form are 3 only when each takes three bytes.
         uint32_t all = ~0u;
 #pragma GCC unroll 24
         for (int k = 0; k < N; ++k) {

@@ -100,13 +100,13 @@ template <const utf8_form_table &Forms> void iso2022kr_to_utf8_bulk(generic_stat
     static_assert(Target::BLOCK_ROOM <= sizeof(pairs_utf8_fast_window::saved));
     bool stopped = false;
     // Prose shifts every few characters, where the faster way is tried in
-    // vain: after it fails, the next few blocks go the other way at once.
+    // vain: after it fails, the next 32 blocks go the other way at once.
     int wait = 0;
     while (end - p.in >= 48 && p.room >= sizeof(pairs_utf8_fast_window::saved)) {
         if (wait == 0) {
             if (iso2022kr_utf8_fast_block<Forms>(p))
                 continue;
-            wait = 8;
+            wait = 32;
         } else {
             --wait;
         }

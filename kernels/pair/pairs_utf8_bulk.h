@@ -207,22 +207,31 @@ bool pairs_utf8_fast_block(pairs_utf8_pos &p, uint64_t high) {
     return true;
 }
 
-// 32 ASCII bytes at p.in, when they are their own UTF-8 (not NUL in a
-// one-shot conversion), copied.
-inline bool pairs_utf8_ascii32(pairs_utf8_pos &p, bool nul_plain) {
+// 32 ASCII bytes at p.in, or else 16, when they are their own UTF-8 (not
+// NUL in a one-shot conversion), copied: text with a Korean word now and
+// then has its ASCII copied up to the block that holds it.
+inline bool pairs_utf8_ascii(pairs_utf8_pos &p, bool nul_plain) {
     const __m128i zero = _mm_setzero_si128();
     __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p.in));
     __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p.in + 16));
-    if (_mm_movemask_epi8(_mm_or_si128(v0, v1)) != 0)
-        return false;
-    if (!nul_plain &&
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v0, zero), _mm_cmpeq_epi8(v1, zero))) != 0)
-        return false;
+    __m128i b0 = v0, b1 = v1;
+    if (!nul_plain) {
+        b0 = _mm_or_si128(b0, _mm_cmpeq_epi8(v0, zero));
+        b1 = _mm_or_si128(b1, _mm_cmpeq_epi8(v1, zero));
+    }
+    size_t n = 32;
+    if (_mm_movemask_epi8(_mm_or_si128(b0, b1)) != 0) {
+        if (_mm_movemask_epi8(b0) != 0)
+            return false;
+        n = 16;
+    }
+    // Nothing past the bytes copied: a block after them may stop at once.
     _mm_storeu_si128(reinterpret_cast<__m128i *>(p.out), v0);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(p.out + 16), v1);
-    p.in += 32;
-    p.out += 32;
-    p.room -= 32;
+    if (n == 32)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(p.out + 16), v1);
+    p.in += n;
+    p.out += n;
+    p.room -= n;
     return true;
 }
 
@@ -234,7 +243,7 @@ template <const utf8_form_table &Forms> void pairs_to_utf8_bulk(generic_state *s
     const bool nul_plain = !st->via_iconvstr;
 #if defined(__SSE2__)
     while (end - p.in >= 64 && p.room >= sizeof(pairs_utf8_fast_window::saved)) {
-        if (pairs_utf8_ascii32(p, nul_plain))
+        if (pairs_utf8_ascii(p, nul_plain))
             continue;
         uint64_t high = pairs_utf8_high64(p.in);
         if (!pairs_utf8_fast_block<Forms>(p, high) &&
@@ -243,7 +252,7 @@ template <const utf8_form_table &Forms> void pairs_to_utf8_bulk(generic_state *s
     }
     // The last bytes, the careful way.
     while (end - p.in >= 48 && p.room >= sizeof(pairs_utf8_window::saved)) {
-        if (pairs_utf8_ascii32(p, nul_plain))
+        if (pairs_utf8_ascii(p, nul_plain))
             continue;
         if (!pairs_utf8_careful_block<Forms>(p, pairs_utf8_high48(p.in), nul_plain))
             goto done;

@@ -1,10 +1,12 @@
 #ifndef UTF8_UCS4BE_BULK_H
 #define UTF8_UCS4BE_BULK_H
 
-// The bulk step of UTF-8 -> UCS-4BE: blocks checked whole (utf8_blocks.h),
-// an all-ASCII block widened in vectors, any other one decoded a character
-// at a time by arithmetic on a word of its bytes, without a branch on its
-// kind.  A block that breaks a rule, and the tail, go through the scalar
+// The bulk step of UTF-8 -> UCS-4BE: blocks checked whole, an all-ASCII
+// block widened in vectors, any other one decoded in vectors without a
+// branch on its kinds of character (AVX-512: from a word of each
+// character's bytes, after utf8_blocks.h's check; SSE2 and AVX2: every
+// byte as if it ended a character, checked in the same pass).  A block
+// that breaks a rule, and the tail, go through the scalar
 // reader, which stops before anything that needs a full turn of the
 // engine's loop: an ill-formed or cut sequence, a NUL in a one-shot
 // conversion, too little room.  Every well-formed character is plain here:
@@ -45,9 +47,9 @@ inline void widen_utf8_block(unsigned char *out, const unsigned char *in) {
 #endif
 
 // The characters of a checked block whose first bytes are the bits of
-// `starts`, decoded to UCS-4BE at `out` (nothing written past the last);
-// how many.  Each character's word holds its first byte on top and the
-// three after it (read past the block: UTF8_READ bytes from `in` in all).
+// `starts`, decoded to UCS-4BE at `out`, which has room for UTF8_BLOCK
+// units (what lies past the last unit written is left as it was); how
+// many.  UTF8_READ bytes are read from `in`.
 #if defined(UTF8_BLOCKS_512)
 constexpr unsigned UTF8_READ = UTF8_BLOCK + 16;
 

@@ -428,6 +428,52 @@ TEST_P(Loops, AgreeWithAFaultAtEveryOffsetAndTheRoomEndingNearIt) {
     }
 }
 
+// The sequences a UTF-8 reader's vector check must tell apart, each at
+// every offset of three blocks of 64 bytes of each kind of run: every class
+// of ill-formed sequence (its maximal subparts are the turn's), cut ones,
+// and the well-formed characters at the edges of each class.
+class Utf8Loops : public Instances {};
+
+TEST_P(Utf8Loops, AgreeOnEveryClassOfSequenceAtEveryOffset) {
+    static const char *const sequences[] = {
+        "\x80", "\xBF", "\xC0\x80", "\xC1\xBF", "\xC2", "\xC2\xC2\x80", "\xDF\xBF",
+        "\xC2\x80", "\xE0\x80\x80", "\xE0\x9F\xBF", "\xE0\xA0\x80", "\xE4\xB8",
+        "\xEC\x9F\xBF", "\xED\x9F\xBF", "\xED\xA0\x80", "\xED\xBF\xBF", "\xEE\x80\x80",
+        "\xEF\xBF\xBF", "\xF0\x80\x80\x80", "\xF0\x8F\xBF\xBF", "\xF0\x90\x80\x80",
+        "\xF0\x9F\x98", "\xF1\x80\x80\x80", "\xF4\x8F\xBF\xBF", "\xF4\x90\x80\x80",
+        "\xF5\x80\x80\x80", "\xF7\xBF\xBF\xBF", "\xF8\x88\x80\x80\x80", "\xFE", "\xFF",
+        "\xE4\xB8\xAD\x80", "\xF0\x9F\x98\x80\x80"};
+    const module_fixtures &fx = fixtures_of(mod);
+    const uint32_t flag_sets[] = {0, ICVF_SUBST_ILLEGAL, ICVF_HEX_ILLEGAL};
+    size_t n = 0;
+    for (size_t r : {0, 1, 7, 8}) {
+        ASSERT_LT(r, fx.runs.size());
+        const std::vector<std::string> &kind = fx.runs[r];
+        size_t chars = 0;
+        for (size_t bytes = 0; bytes < 3 * 64 + 8; bytes += kind[chars++ % kind.size()].size())
+            for (const char *seq : sequences) {
+                std::string text = repeat(kind, chars) + seq + repeat(kind, 70);
+                uint32_t flags = flag_sets[n++ % 3];
+                ASSERT_EQ(run(fast, flags, text, 1 << 20, 8 * text.size() + 64),
+                          run(generic, flags, text, 1 << 20, 8 * text.size() + 64))
+                    << "run " << r << ", " << chars << " characters, then " << seq;
+                size_t room = 4 * text.size() - n % 64;
+                std::string a(room, '\x5A'), b(room, '\x5A');
+                size_t in_a = text.size(), in_b = text.size(), out_a = room, out_b = room;
+                errno = 0;
+                size_t ra = fast.iconvstr(text.data(), &in_a, a.data(), &out_a, (int)(n % 4));
+                int ea = errno;
+                errno = 0;
+                size_t rb = generic.iconvstr(text.data(), &in_b, b.data(), &out_b, (int)(n % 4));
+                ASSERT_EQ(ra, rb) << "run " << r << ", " << chars << " characters, then " << seq;
+                ASSERT_EQ(ea, errno);
+                ASSERT_EQ(in_a, in_b);
+                ASSERT_EQ(out_a, out_b);
+                ASSERT_EQ(a, b);
+            }
+    }
+}
+
 // A fault planted into a text: a bad byte, a NUL, or a piece of a fixture
 // (the fixtures hold each encoding's own illegal, truncated and unmapped
 // sequences).
@@ -550,6 +596,19 @@ INSTANTIATE_TEST_SUITE_P(Modules, Instances, ::testing::ValuesIn(module_list()),
 // At a forced CPU level, no module may need it.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Loops);
 INSTANTIATE_TEST_SUITE_P(Modules, Loops, ::testing::ValuesIn(modules_with_loops()),
+                         build_test_name);
+
+std::vector<module_build> utf8_modules_with_loops() {
+    std::vector<module_build> list;
+    for (const module_build &b : modules_with_loops())
+        if (b.module->name.rfind("UTF-8%", 0) == 0)
+            list.push_back(b);
+    return list;
+}
+
+// At a forced CPU level, no module may need it.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Utf8Loops);
+INSTANTIATE_TEST_SUITE_P(Modules, Utf8Loops, ::testing::ValuesIn(utf8_modules_with_loops()),
                          build_test_name);
 
 // The levels at which the harnesses run a module again come from what its

@@ -233,6 +233,14 @@ template <int K> inline __m128i utf8_earlier(__m128i v, __m128i before) {
 
 inline __m128i utf8_ge(__m128i a, __m128i b) { return _mm_cmpeq_epi8(_mm_max_epu8(a, b), a); }
 
+// The bytes k places before the group of sixteen at `at`, the g-th of the
+// block (zero before the block): read again from memory past the first.
+template <int K> inline __m128i utf8_back(const unsigned char *at, unsigned g, __m128i v) {
+    if (g == 0)
+        return _mm_slli_si128(v, K);
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at - K));
+}
+
 // The rules broken in the half `v`, `before` the half in front of it.
 inline __m128i utf8_half_broken(__m128i v, __m128i before, __m128i cont) {
     __m128i p1 = utf8_earlier<1>(v, before), p2 = utf8_earlier<2>(v, before),

@@ -61,16 +61,19 @@ run_ctest() { # dir, environment assignments..., [-- ctest arguments...]
 # g++ builds the module as it is shipped (Release), clang with debug
 # information.  The runs at the lower CPU levels (label cpu_level) are left
 # to g++ and to the ASan build: clang's plain build would run the same
-# kernels from the same compiler with fewer checks.
+# kernels from the same compiler with fewer checks.  g++'s harnesses walk
+# every module; clang's and ASan's one module for each unit of code (a
+# loop, a half) they bring (ICV_HARNESS_ONCE_PER_CODE): what those builds
+# check is the code, and the tables are the same in every build.
 reference=""
 for cxx in g++ clang++; do
-  cc=gcc type=Release only=()
-  [ "$cxx" = clang++ ] && cc=clang type=RelWithDebInfo only=(-LE cpu_level)
+  cc=gcc type=Release only=() once=()
+  [ "$cxx" = clang++ ] && cc=clang type=RelWithDebInfo only=(-LE cpu_level) once=(ICV_HARNESS_ONCE_PER_CODE=1)
   echo "=== $cxx ($type) ==="
   if build build-$cc $cc $cxx -DCMAKE_BUILD_TYPE=$type && cmake --build build-$cc; then
     step_done "$cxx build"
     [ "$cxx" = clang++ ] && reference=$PWD/build-clang
-    run_ctest build-$cc -- "${only[@]}"
+    run_ctest build-$cc "${once[@]}" -- "${only[@]}"
     step_done "$cxx ctest"
   else
     build_failed "$cxx"
@@ -86,7 +89,7 @@ if build build-asan clang clang++ -DICV_SANITIZE=ON -DICV_REFERENCE_BUILD="$refe
   step_done "ASan build"
   # Of the lower CPU levels ASan takes x86-64-v3, the level most machines
   # run; the SSE2 kernels go through g++'s runs, guard pages included.
-  run_ctest build-asan ASAN_OPTIONS=detect_leaks=1 -- -E 'harness_at_cpu_level_sse2'
+  run_ctest build-asan ASAN_OPTIONS=detect_leaks=1 ICV_HARNESS_ONCE_PER_CODE=1 -- -E 'harness_at_cpu_level_sse2'
   step_done "ASan ctest"
 else
   build_failed "ASan + UBSan"

@@ -106,13 +106,46 @@ inline std::string forced_cpu_level() {
     return level ? level : "";
 }
 
+// Whether the harnesses at the best level walk only the modules that bring a
+// unit of code (the manifest's level code) no module before them brought:
+// ICV_HARNESS_ONCE_PER_CODE set and not "0".  The second compiler's and the
+// sanitizers' runs check code, not tables, and one module of each unit shows
+// them all of that unit; the first compiler's run walks every module.
+inline bool walks_once_per_code() {
+    const char *v = std::getenv("ICV_HARNESS_ONCE_PER_CODE");
+    return v && *v && std::string(v) != "0";
+}
+
+inline bool brings_code_of_its_own(const registered_module &m) {
+    static const std::vector<std::string> bringers = [] {
+        std::vector<std::string> names, seen;
+        for (const registered_module &r : registered_modules()) {
+            bool brings = r.level_code.empty();
+            // The loop that joins the units is code too (composed once per
+            // pair from one template: one module per loop id shows it).
+            std::vector<std::string> units = r.level_code;
+            units.push_back("loop:" + r.loop_id);
+            for (const std::string &unit : units)
+                if (std::find(seen.begin(), seen.end(), unit) == seen.end()) {
+                    seen.push_back(unit);
+                    brings = true;
+                }
+            if (brings)
+                names.push_back(r.name);
+        }
+        return names;
+    }();
+    return std::find(bringers.begin(), bringers.end(), m.name) != bringers.end();
+}
+
 // Whether the module runs at the forced level: the manifest says where a
 // lower level changes code of the module that no module before it brings
-// (see tests/CMakeLists.txt).  Without a forced level, every module.
+// (see tests/CMakeLists.txt).  Without a forced level, every module, or
+// with ICV_HARNESS_ONCE_PER_CODE those that bring code of their own.
 inline bool runs_at_forced_level(const registered_module &m) {
     const std::string level = forced_cpu_level();
     if (level.empty())
-        return true;
+        return !walks_once_per_code() || brings_code_of_its_own(m);
     return std::find(m.lower_level_runs.begin(), m.lower_level_runs.end(), level) !=
            m.lower_level_runs.end();
 }

@@ -79,7 +79,8 @@ inline bool utf8_decode_positions(const unsigned char *in, int whole, bool nul_s
         _mm512_and_si512(v, _mm512_set1_epi8(0x7F)),
         _mm512_maskz_mov_epi8(m1, _mm512_and_si512(_mm512_slli_epi16(p1, 6), c0)));
     __m512i b2 = _mm512_or_si512(
-        _mm512_maskz_mov_epi8(m1, _mm512_and_si512(_mm512_srli_epi16(p1, 2), _mm512_set1_epi8(0x0F))),
+        _mm512_maskz_mov_epi8(m1,
+                              _mm512_and_si512(_mm512_srli_epi16(p1, 2), _mm512_set1_epi8(0x0F))),
         _mm512_maskz_mov_epi8(m2, _mm512_and_si512(_mm512_slli_epi16(p2, 4),
                                                   _mm512_set1_epi8((char)0xF0))));
     __m512i b1 = _mm512_maskz_mov_epi8(
@@ -226,7 +227,8 @@ inline bool utf8_decode_positions(const unsigned char *in, int whole, bool nul_s
         _mm256_store_si256(c + 1, _mm256_permute2x128_si256(d2, d3, 0x20));
         _mm256_store_si256(c + 2, _mm256_permute2x128_si256(d0, d1, 0x31));
         _mm256_store_si256(c + 3, _mm256_permute2x128_si256(d2, d3, 0x31));
-        __m256i inside = _mm256_cmpgt_epi8(wholes, _mm256_add_epi8(index, _mm256_set1_epi8((char)(32 * h))));
+        __m256i inside =
+            _mm256_cmpgt_epi8(wholes, _mm256_add_epi8(index, _mm256_set1_epi8((char)(32 * h))));
         __m256i end = _mm256_andnot_si256(_mm256_cmpgt_epi8(c0, next), inside);
         ends |= (uint64_t)(uint32_t)_mm256_movemask_epi8(end) << 32 * h;
         if (!Check)
@@ -240,10 +242,9 @@ inline bool utf8_decode_positions(const unsigned char *in, int whole, bool nul_s
             bad, _mm256_cmpeq_epi8(_mm256_and_si256(v, _mm256_set1_epi8((char)0xFE)), c0));
         __m256i x = _mm256_and_si256(b2, _mm256_set1_epi8((char)0xF8));
         __m256i three = _mm256_and_si256(_mm256_andnot_si256(m3, m2), end);
-        bad = _mm256_or_si256(
-            bad, _mm256_and_si256(_mm256_or_si256(_mm256_cmpeq_epi8(x, zero),
-                                                  _mm256_cmpeq_epi8(x, _mm256_set1_epi8((char)0xD8))),
-                                  three));
+        __m256i low_or_surrogate = _mm256_or_si256(
+            _mm256_cmpeq_epi8(x, zero), _mm256_cmpeq_epi8(x, _mm256_set1_epi8((char)0xD8)));
+        bad = _mm256_or_si256(bad, _mm256_and_si256(low_or_surrogate, three));
         bad = _mm256_or_si256(bad, _mm256_subs_epu8(b1, _mm256_set1_epi8(0x10)));
         bad = _mm256_or_si256(
             bad, _mm256_and_si256(_mm256_cmpeq_epi8(b1, zero), _mm256_and_si256(m3, end)));

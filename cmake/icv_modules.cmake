@@ -292,6 +292,7 @@ function(icv_add_module from to)
   set(loop_id generic)
   set(half_libraries "")
   set(level_code "")
+  set(descriptor_only FALSE)
   if(ARG_OWN_LOOP)
     set(loop_id ${ARG_OWN_LOOP})
     list(APPEND definitions "ICV_OWN_LOOP=\"${ARG_OWN_LOOP}\"")
@@ -314,6 +315,9 @@ function(icv_add_module from to)
     list(APPEND half_libraries ${to_half_libraries})
     set(level_code ${from_code} ${to_code})
     set(ARG_OWN_LOOP composed_steps.h)
+    # Its loop reads the encodings' descriptors only: the halves hold the
+    # tables, and a pair's own object stays cheap to compile.
+    set(descriptor_only TRUE)
     list(APPEND definitions "ICV_OWN_LOOP=\"composed_steps.h\""
       "ICV_FROM_HALVES_H=\"${from_family}_half_steps.h\"" ICV_FROM_HALF=${from_family}_decode_steps
       "ICV_TO_HALVES_H=\"${to_family}_half_steps.h\"" ICV_TO_HALF=${to_family}_encode_steps)
@@ -364,6 +368,9 @@ function(icv_add_module from to)
       ${PROJECT_SOURCE_DIR}/kernels/loops ${PROJECT_SOURCE_DIR}/kernels/${from_family}
       ${PROJECT_SOURCE_DIR}/kernels/${to_family} ${PROJECT_SOURCE_DIR}/kernels/utf16)
   endforeach()
+  if(descriptor_only)
+    target_compile_definitions(icv_loop_${id} PRIVATE ICV_TRAITS_DESCRIPTOR_ONLY)
+  endif()
   # The halves' objects are shared by the modules: nothing of the pair's.
   list(APPEND loop ${half_libraries})
   list(REMOVE_DUPLICATES loop)

@@ -6,9 +6,11 @@
 // ICV_HALF_SYMBOL, ICV_BULK_LEVEL being the level's number.
 //
 // As in pair_bulk.cpp, the kernels' headers are read inside a namespace of
-// the level's own, so that the linker cannot take one level's copy of an
-// inline function for another's; nothing here runs before the level is
-// chosen.
+// the object's own (its function's name, which holds the level), so that
+// the linker cannot take one level's copy of an inline function for
+// another's, nor one half's for another's in the same module: the halves'
+// kernels have the same names (half_kernel) and read the object's macros.
+// Nothing here runs before the level is chosen.
 
 #if !defined(ICV_BULK_LEVEL)
 #define ICV_BULK_LEVEL 0
@@ -50,10 +52,12 @@
 #define ICV_HALF_CAT_(a, b) a##b
 #define ICV_HALF_CAT(a, b) ICV_HALF_CAT_(a, b)
 
-namespace ICV_HALF_CAT(icv_half_level_, ICV_BULK_LEVEL) {
+#define ICV_HALF_NAMESPACE ICV_HALF_CAT(ICV_HALF_SYMBOL, _kernels)
+
+namespace ICV_HALF_NAMESPACE {
 #include ICV_HALF_KERNELS_H
-} // namespace ICV_HALF_CAT(icv_half_level_, ICV_BULK_LEVEL)
+} // namespace ICV_HALF_NAMESPACE
 
 ICV_HALF_HIDDEN void ICV_HALF_SYMBOL(generic_state *st, cursor &c) {
-    ICV_HALF_CAT(icv_half_level_, ICV_BULK_LEVEL)::half_kernel(st, c);
+    ICV_HALF_NAMESPACE::half_kernel(st, c);
 }

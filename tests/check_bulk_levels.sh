@@ -4,7 +4,9 @@
 # object per encoding, direction and level) must stay apart: the kernels' templates and inline functions of
 # one level's object are defined in that level's namespace only (else the
 # linker could keep another level's copy for every caller), no object runs
-# code when the module is loaded (it would run on any CPU), and each holds
+# code when the module is loaded (it would run on any CPU), a half's kernels
+# are in a namespace of that object alone (the halves of a module share the
+# names of their inline functions), and each holds
 # instructions of its own level: none with a VEX or EVEX prefix at the SSE2
 # baseline, some above it, 256-bit registers only at x86-64-v3 and above,
 # 512-bit ones only at AVX-512.
@@ -27,10 +29,14 @@ for level in "$@"; do
   vex_seen=0
   for o in $objects; do
     # Code defined outside the level's namespace, but for its entry point.
-    stray=$("$nm" -C --defined-only "$o" | awk '$2 ~ /^[TWi]$/' |
-      grep -v " icv_bulk_level_${number}::" | grep -v " icv_pair_bulk_${number}(" |
-      grep -v " icv_half_level_${number}::" | grep -vE " icv_half_[a-z0-9]+_(de|en)code_${number}\(" ||
-      true)
+    name=$(basename "$(dirname "$o")" .dir) # a half's object: its function's name
+    if [[ $o == *half_step.cpp.o ]]; then
+      inside=" ${name}_kernels::" entry=" ${name}("
+    else
+      inside=" icv_bulk_level_${number}::" entry=" icv_pair_bulk_${number}("
+    fi
+    stray=$("$nm" -C --defined-only "$o" | awk '$2 ~ /^[TWi]$/' | grep -vF "$inside" |
+      grep -vF "$entry" || true)
     [ -z "$stray" ] || fail "$o: code outside its level's namespace: $stray"
     # (A sanitizer's own constructor, which registers the object's globals,
     # is allowed: sanitized builds are for the machine they are built on.)

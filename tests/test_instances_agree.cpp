@@ -593,6 +593,18 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Instances);
 INSTANTIATE_TEST_SUITE_P(Modules, Instances, ::testing::ValuesIn(module_list()),
                          build_test_name);
 
+// The reference is another build, on the engine's generic loop: no code of
+// it chooses a kernel by the CPU (KernelLevels below reads the same mark),
+// so a comparison with it is no comparison of the loop with itself.
+TEST_P(Loops, ComparesWithABuildOnTheGenericLoop) {
+    ASSERT_NE(mod.generic_path, mod.path);
+    std::ifstream f(mod.generic_path, std::ios::binary);
+    std::string image((std::istreambuf_iterator<char>(f)), {});
+    ASSERT_FALSE(image.empty()) << mod.generic_path;
+    EXPECT_EQ(image.find("ICV_CPU_LEVEL"), std::string::npos)
+        << mod.generic_path << " chooses a kernel by the CPU: it is no build on the generic loop";
+}
+
 // At a forced CPU level, no module may need it.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Loops);
 INSTANTIATE_TEST_SUITE_P(Modules, Loops, ::testing::ValuesIn(modules_with_loops()),

@@ -22,6 +22,24 @@
 #include <emmintrin.h>
 #endif
 
+// The key b0 << 8 | b1 of the two bytes at p.  Without MOVBE, swapped as a
+// 32-bit word: the 16-bit rotation writes half a register, which the lookup
+// then waits to merge (CP949 -> UCS-4BE at SSE2 on CPython's text 909 ->
+// 933 MiB/s; at x86-64-v3 the 16-bit MOVBE measured 2.5 % faster).
+inline uint32_t key_at(const unsigned char *p) {
+#if defined(__MOVBE__)
+    return load_be16(p);
+#else
+    uint16_t half;
+    memcpy(&half, p, 2);
+    uint32_t word = half;
+#if __BYTE_ORDER__ != __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap32(word) >> 16;
+#endif
+    return word;
+#endif
+}
+
 // Index: an object with a member `ucs[0x10000]` of BMP values, keyed b0 << 8 | b1.
 // The characters alone, for a loop that writes them on (a composed loop's
 // block of UCS-4 on the stack).
@@ -60,7 +78,7 @@ template <const auto &Index> void pairs_to_ucs4be_span(cursor &c, bool stop_at_n
         for (int k = 0; k < BLOCK_CHARS; ++k) {
             unsigned pos = (unsigned)__builtin_ctzll(starts);
             starts &= starts - 1;
-            uint32_t code = Index.ucs[load_be16(in + pos)];
+            uint32_t code = Index.ucs[key_at(in + pos)];
             if (code == 0 && (stop_at_nul || in[pos] != 0)) {
                 room -= (size_t)(o - out);
                 out = o;

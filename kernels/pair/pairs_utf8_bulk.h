@@ -16,12 +16,12 @@
 // the block may begin a character at (the byte and the next as one 16-bit
 // word, from two vector unpacks), so each character costs a load of its key
 // and a load and a store of its form, with no test of its own; whether a
-// form was missing (0) is checked once for the block, on the bits they
-// all set.  A block of 32 high bytes, sixteen pairs at a fixed stride, also
-// skips finding the starts when each pair takes three bytes.  Where the
-// check fails, the output is put back and the careful way, which tests
-// every character, takes the block again: it stops in front of what needs
-// a turn, and writes NUL.
+// form was missing (0) is checked once for the block, on the product of
+// their lengths.  A block with a lead at every even byte, 24 pairs at a
+// fixed stride, also skips finding the starts when each pair takes three
+// bytes.  Where the check fails, the output is put back and the careful
+// way, which tests every character, takes the block again: it stops in
+// front of what needs a turn, and writes NUL.
 
 #include "conversion_loop.h"
 #include "output_window.h"
@@ -185,18 +185,22 @@ bool pairs_utf8_fast_block(pairs_utf8_pos &p, uint64_t high) {
     }
     uint64_t leads;
     uint64_t starts = pair_block_starts(high, &leads);
-    // Bit 31 of a form less 1 << 24 is set only for a form of 0.
-    uint32_t missing = 0;
+    // The product of the lengths is 0 only for a form of 0 (it holds at
+    // most 24 factors 2, so no multiple of 2^32 else): one multiplication
+    // a character, on a chain that only the check at the end waits for.
+    static_assert(N < 32);
+    uint32_t lengths = 1;
 #pragma GCC unroll 24
     for (int k = 0; k < N; ++k) {
         unsigned pos = (unsigned)__builtin_ctzll(starts);
         starts &= starts - 1;
         uint32_t form = Forms.form[keys[pos]];
-        missing |= form - (1u << 24);
+        uint32_t len = form >> 24;
+        lengths *= len;
         store_le32(o, form);
-        o += form >> 24;
+        o += len;
     }
-    if (missing >> 31) {
+    if (lengths == 0) {
         window.put_back(p.out);
         return false;
     }

@@ -1,12 +1,11 @@
 #ifndef UTF8_UCS4BE_BULK_H
 #define UTF8_UCS4BE_BULK_H
 
-// The bulk step of UTF-8 -> UCS-4BE: blocks checked whole, an all-ASCII
-// block widened in vectors, any other one decoded in vectors without a
-// branch on its kinds of character (AVX-512: from a word of each
-// character's bytes, after utf8_blocks.h's check; SSE2 and AVX2: every
-// byte as if it ended a character, checked in the same pass).  A block
-// that breaks a rule, and the tail, go through the scalar
+// The bulk step of UTF-8 -> UCS-4BE: blocks of 64 bytes, an all-ASCII one
+// widened in vectors, any other one decoded in vectors without a branch on
+// its kinds of character (every byte as if it ended a character) and
+// checked in the same pass by utf8_blocks.h's rules.  A block that breaks
+// a rule, and the tail, go through the scalar
 // reader, which stops before anything that needs a full turn of the
 // engine's loop: an ill-formed or cut sequence, a NUL in a one-shot
 // conversion, too little room.  Every well-formed character is plain here:
@@ -46,50 +45,98 @@ inline void widen_utf8_block(unsigned char *out, const unsigned char *in) {
 }
 #endif
 
-// The characters of a checked block whose first bytes are the bits of
-// `starts`, decoded to UCS-4BE at `out`, which has room for UTF8_BLOCK
-// units (what lies past the last unit written is left as it was); how
-// many.  UTF8_READ bytes are read from `in`.
 #if defined(UTF8_BLOCKS_512)
-constexpr unsigned UTF8_READ = UTF8_BLOCK + 16;
+constexpr unsigned UTF8_READ = UTF8_BLOCK; // the bytes a step reads
 
-inline size_t utf8_decode_block(unsigned char *out, const unsigned char *in, uint64_t starts) {
-    // Lane j of a group of sixteen: the word of the character at j, from
-    // the four dwords of its 128-bit lane onwards.
-    const __m512i spread = _mm512_set_epi32(6, 5, 4, 3, 5, 4, 3, 2, 4, 3, 2, 1, 3, 2, 1, 0);
-    const __m512i words = _mm512_set4_epi32(0x03040506, 0x02030405, 0x01020304, 0x00010203);
-    const __m512i swap = _mm512_set4_epi32(0x0C0D0E0F, 0x08090A0B, 0x04050607, 0x00010203);
-    // By the length less one (the top of lzcnt(~word) - 1; 15 for ASCII).
-    const __m512i keep = _mm512_set_epi32(0x7F000000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x073F3F3F,
-                                          0x0F3F3F00, 0x1F3F0000, 0);
-    const __m512i shift = _mm512_set_epi32(18, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 6, 12, 0);
-    size_t chars = 0;
-    for (int g = 0; g < 4; ++g) {
-        __mmask16 m = (__mmask16)(starts >> 16 * g);
-        __m512i src = _mm512_castsi256_si512(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i *>(in + 16 * g)));
-        __m512i w = _mm512_permutexvar_epi32(spread, src);
-        // Bytes j..j+3 of each lane into dword j, first byte on top.
-        w = _mm512_shuffle_epi8(w, words);
-        __m512i len1 = _mm512_sub_epi32(
-            _mm512_lzcnt_epi32(_mm512_ternarylogic_epi32(w, w, w, 0x55)), _mm512_set1_epi32(1));
-        __m512i x = _mm512_and_si512(w, _mm512_permutexvar_epi32(len1, keep));
-        __m512i c = _mm512_ternarylogic_epi32(
-            _mm512_and_si512(_mm512_srli_epi32(x, 6), _mm512_set1_epi32(0x1FC0000)),
-            _mm512_and_si512(_mm512_srli_epi32(x, 4), _mm512_set1_epi32(0x3F000)),
-            _mm512_and_si512(_mm512_srli_epi32(x, 2), _mm512_set1_epi32(0xFC0)), 0xFE);
-        c = _mm512_or_si512(c, _mm512_and_si512(x, _mm512_set1_epi32(0x3F)));
-        c = _mm512_srlv_epi32(c, _mm512_permutexvar_epi32(len1, shift));
-        c = _mm512_shuffle_epi8(c, swap);
-        unsigned k = (unsigned)__builtin_popcount(m);
-        _mm512_mask_storeu_epi32(out + 4 * chars, (__mmask16)((1u << k) - 1),
-                                 _mm512_maskz_compress_epi32(m, c));
-        chars += k;
+// The block check and the decoding in one pass, as at SSE2 below: every
+// byte decoded as if it ended a character; the units compressed sixteen
+// positions at a time by the ends.
+#define UTF8_DECODE_POSITIONS 1
+
+inline bool utf8_plain_ascii_block(const unsigned char *in, bool nul_stops) {
+    __m512i v = _mm512_loadu_si512(in);
+    if (_mm512_movepi8_mask(v) != 0)
+        return false;
+    return !nul_stops || _mm512_testn_epi8_mask(v, v) == 0;
+}
+
+struct utf8_positions {
+    __m512i code[UTF8_BLOCK / 16]; // UCS-4BE, as if each byte ended a character
+    uint64_t ends;                 // bit j: byte j ends a character of the block
+    size_t chars;
+};
+
+template <bool Check>
+inline bool utf8_decode_positions(const unsigned char *in, int whole, bool nul_stops,
+                                  utf8_positions *p) {
+    const __m512i c0 = _mm512_set1_epi8((char)0xC0);
+    __m512i v = _mm512_loadu_si512(in);
+    __m512i p1 = utf8_earlier<1>(v), p2 = utf8_earlier<2>(v), p3 = utf8_earlier<3>(v);
+    __mmask64 m1 = _mm512_cmplt_epi8_mask(v, c0); // continuation bytes
+    __mmask64 m2 = _mm512_mask_cmplt_epi8_mask(m1, p1, c0);
+    __mmask64 m3 = _mm512_mask_cmplt_epi8_mask(m2, p2, c0);
+    __m512i b3 = _mm512_or_si512(
+        _mm512_and_si512(v, _mm512_set1_epi8(0x7F)),
+        _mm512_maskz_mov_epi8(m1, _mm512_and_si512(_mm512_slli_epi16(p1, 6), c0)));
+    __m512i b2 = _mm512_or_si512(
+        _mm512_maskz_mov_epi8(m1,
+                              _mm512_and_si512(_mm512_srli_epi16(p1, 2), _mm512_set1_epi8(0x0F))),
+        _mm512_maskz_mov_epi8(m2, _mm512_and_si512(_mm512_slli_epi16(p2, 4),
+                                                  _mm512_set1_epi8((char)0xF0))));
+    __m512i b1 = _mm512_maskz_mov_epi8(
+        m3, _mm512_or_si512(_mm512_and_si512(_mm512_srli_epi16(p2, 4), _mm512_set1_epi8(0x03)),
+                            _mm512_and_si512(_mm512_slli_epi16(p3, 2), _mm512_set1_epi8(0x3C))));
+    // Units 00 b1 b2 b3 in 128-bit lanes: lane g of d0 holds positions
+    // 16g..16g+3, of d1 the next four, and so on; then the lanes transposed.
+    const __m512i zero = _mm512_setzero_si512();
+    __m512i lo1 = _mm512_unpacklo_epi8(zero, b1), hi1 = _mm512_unpackhi_epi8(zero, b1);
+    __m512i lo23 = _mm512_unpacklo_epi8(b2, b3), hi23 = _mm512_unpackhi_epi8(b2, b3);
+    __m512i d0 = _mm512_unpacklo_epi16(lo1, lo23), d1 = _mm512_unpackhi_epi16(lo1, lo23);
+    __m512i d2 = _mm512_unpacklo_epi16(hi1, hi23), d3 = _mm512_unpackhi_epi16(hi1, hi23);
+    __m512i t0 = _mm512_shuffle_i64x2(d0, d1, 0x44), t1 = _mm512_shuffle_i64x2(d2, d3, 0x44);
+    __m512i t2 = _mm512_shuffle_i64x2(d0, d1, 0xEE), t3 = _mm512_shuffle_i64x2(d2, d3, 0xEE);
+    p->code[0] = _mm512_shuffle_i64x2(t0, t1, 0x88);
+    p->code[1] = _mm512_shuffle_i64x2(t0, t1, 0xDD);
+    p->code[2] = _mm512_shuffle_i64x2(t2, t3, 0x88);
+    p->code[3] = _mm512_shuffle_i64x2(t2, t3, 0xDD);
+    // A byte ends a character when the next one is no continuation byte
+    // (the last byte has none), within the block's whole characters.
+    uint64_t ends = ((~(uint64_t)m1 >> 1) | (uint64_t)1 << 63) & (~(uint64_t)0 >> (64 - whole));
+    p->ends = ends;
+    p->chars = (size_t)__builtin_popcountll(ends);
+    if (!Check)
+        return false;
+    uint64_t must = _mm512_cmpge_epu8_mask(p1, c0) |
+                    _mm512_cmpge_epu8_mask(p2, _mm512_set1_epi8((char)0xE0)) |
+                    _mm512_cmpge_epu8_mask(p3, _mm512_set1_epi8((char)0xF0));
+    uint64_t bad = must ^ m1;
+    bad |= _mm512_cmpeq_epi8_mask(_mm512_and_si512(v, _mm512_set1_epi8((char)0xFE)), c0);
+    __m512i x = _mm512_and_si512(b2, _mm512_set1_epi8((char)0xF8));
+    __mmask64 three = m2 & ~m3 & ends;
+    bad |= _mm512_mask_testn_epi8_mask(three, x, x) |
+           _mm512_mask_cmpeq_epi8_mask(three, x, _mm512_set1_epi8((char)0xD8));
+    bad |= _mm512_cmpgt_epu8_mask(b1, _mm512_set1_epi8(0x10));
+    bad |= _mm512_mask_testn_epi8_mask(m3 & ends, b1, b1);
+    if (nul_stops)
+        bad |= _mm512_testn_epi8_mask(v, v);
+    return bad != 0;
+}
+
+// The units at the ends of characters stored at `out`, sixteen positions a
+// step, with masks: nothing past the last is written.  How many.
+inline size_t utf8_store_ends(unsigned char *out, const utf8_positions &p) {
+    size_t k = 0;
+    for (unsigned g = 0; g < UTF8_BLOCK / 16; ++g) {
+        __mmask16 m = (__mmask16)(p.ends >> 16 * g);
+        unsigned n = (unsigned)__builtin_popcount(m);
+        _mm512_mask_storeu_epi32(out + 4 * k, (__mmask16)((1u << n) - 1),
+                                 _mm512_maskz_compress_epi32(m, p.code[g]));
+        k += n;
     }
-    return chars;
+    return k;
 }
 #elif defined(__AVX2__)
-constexpr unsigned UTF8_READ = UTF8_BLOCK + 16;
+constexpr unsigned UTF8_READ = UTF8_BLOCK + 1; // the bytes a step reads, one past the block
 
 // The lanes of eight to keep, for each mask of eight: their numbers in
 // order, then the rest.
@@ -107,50 +154,6 @@ struct utf8_compress_table {
     }
 };
 inline constexpr utf8_compress_table UTF8_COMPRESS{};
-
-inline size_t utf8_decode_block(unsigned char *out, const unsigned char *in, uint64_t starts) {
-    // Dword j of each 128-bit lane: bytes j+3, j+2, j+1, j (of its eight).
-    const __m256i words = _mm256_setr_epi8(3, 2, 1, 0, 4, 3, 2, 1, 5, 4, 3, 2, 6, 5, 4, 3, 7, 6, 5,
-                                           4, 8, 7, 6, 5, 9, 8, 7, 6, 10, 9, 8, 7);
-    const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3,
-                                          2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
-    const __m256i keep =
-        _mm256_setr_epi32(0x7F000000, 0x1F3F0000, 0x0F3F3F00, 0x073F3F3F, 0, 0, 0, 0);
-    const __m256i shift = _mm256_setr_epi32(18, 12, 6, 0, 0, 0, 0, 0);
-    size_t chars = 0;
-    for (unsigned g = 0; g < UTF8_BLOCK / 8; ++g) {
-        unsigned m = (unsigned)(starts >> 8 * g) & 0xFF;
-        __m256i src = _mm256_broadcastsi128_si256(
-            _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 8 * g)));
-        __m256i w = _mm256_shuffle_epi8(src, words);
-        // The length less one, from the first byte (a start: below 0x80 or
-        // from 0xC0), as the sum of three masks.
-        __m256i high = _mm256_srai_epi32(w, 31);
-        __m256i e0 =
-            _mm256_and_si256(high, _mm256_cmpgt_epi32(w, _mm256_set1_epi32((int)0xDFFFFFFF)));
-        __m256i f0 =
-            _mm256_and_si256(high, _mm256_cmpgt_epi32(w, _mm256_set1_epi32((int)0xEFFFFFFF)));
-        __m256i len1 = _mm256_sub_epi32(_mm256_sub_epi32(_mm256_setzero_si256(), high),
-                                        _mm256_add_epi32(e0, f0));
-        __m256i x = _mm256_and_si256(w, _mm256_permutevar8x32_epi32(keep, len1));
-        __m256i c = _mm256_or_si256(
-            _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(x, 6), _mm256_set1_epi32(0x1FC0000)),
-                            _mm256_and_si256(_mm256_srli_epi32(x, 4), _mm256_set1_epi32(0x3F000))),
-            _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(x, 2), _mm256_set1_epi32(0xFC0)),
-                            _mm256_and_si256(x, _mm256_set1_epi32(0x3F))));
-        c = _mm256_srlv_epi32(c, _mm256_permutevar8x32_epi32(shift, len1));
-        c = _mm256_shuffle_epi8(c, swap);
-        __m256i kept = _mm256_permutevar8x32_epi32(
-            c, _mm256_load_si256(reinterpret_cast<const __m256i *>(UTF8_COMPRESS.lanes[m])));
-        unsigned k = (unsigned)__builtin_popcount(m);
-        // Lanes below k, as the sign bits of a mask.
-        __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32((int)k),
-                                           _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        _mm256_maskstore_epi32(reinterpret_cast<int *>(out + 4 * chars), lanes, kept);
-        chars += k;
-    }
-    return chars;
-}
 
 // The block check and the decoding in one pass, as at SSE2 below: every
 // byte decoded as if it ended a character, and the codes at the ends of
@@ -224,7 +227,8 @@ inline bool utf8_decode_positions(const unsigned char *in, int whole, bool nul_s
         _mm256_store_si256(c + 1, _mm256_permute2x128_si256(d2, d3, 0x20));
         _mm256_store_si256(c + 2, _mm256_permute2x128_si256(d0, d1, 0x31));
         _mm256_store_si256(c + 3, _mm256_permute2x128_si256(d2, d3, 0x31));
-        __m256i inside = _mm256_cmpgt_epi8(wholes, _mm256_add_epi8(index, _mm256_set1_epi8((char)(32 * h))));
+        __m256i inside =
+            _mm256_cmpgt_epi8(wholes, _mm256_add_epi8(index, _mm256_set1_epi8((char)(32 * h))));
         __m256i end = _mm256_andnot_si256(_mm256_cmpgt_epi8(c0, next), inside);
         ends |= (uint64_t)(uint32_t)_mm256_movemask_epi8(end) << 32 * h;
         if (!Check)
@@ -238,10 +242,9 @@ inline bool utf8_decode_positions(const unsigned char *in, int whole, bool nul_s
             bad, _mm256_cmpeq_epi8(_mm256_and_si256(v, _mm256_set1_epi8((char)0xFE)), c0));
         __m256i x = _mm256_and_si256(b2, _mm256_set1_epi8((char)0xF8));
         __m256i three = _mm256_and_si256(_mm256_andnot_si256(m3, m2), end);
-        bad = _mm256_or_si256(
-            bad, _mm256_and_si256(_mm256_or_si256(_mm256_cmpeq_epi8(x, zero),
-                                                  _mm256_cmpeq_epi8(x, _mm256_set1_epi8((char)0xD8))),
-                                  three));
+        __m256i low_or_surrogate = _mm256_or_si256(
+            _mm256_cmpeq_epi8(x, zero), _mm256_cmpeq_epi8(x, _mm256_set1_epi8((char)0xD8)));
+        bad = _mm256_or_si256(bad, _mm256_and_si256(low_or_surrogate, three));
         bad = _mm256_or_si256(bad, _mm256_subs_epu8(b1, _mm256_set1_epi8(0x10)));
         bad = _mm256_or_si256(
             bad, _mm256_and_si256(_mm256_cmpeq_epi8(b1, zero), _mm256_and_si256(m3, end)));
@@ -432,6 +435,13 @@ inline size_t utf8_store_ends(unsigned char *out, const utf8_positions &p) {
     return chars;
 }
 
+#endif
+
+#if defined(UTF8_DECODE_POSITIONS)
+// The characters of a block checked by utf8_check_block whose first bytes
+// are the bits of `starts`, decoded to UCS-4BE at `out`, which has room for
+// UTF8_BLOCK units (what lies past the last unit written is left as it
+// was); how many.
 inline size_t utf8_decode_block(unsigned char *out, const unsigned char *in, uint64_t starts) {
     unsigned last = 63 - (unsigned)__builtin_clzll(starts);
     utf8_positions p;
@@ -464,23 +474,6 @@ inline void utf8_to_ucs4be_span(cursor &c, bool nul_stops) {
             break;
         size_t written = 4 * utf8_store_ends(out, p);
         in += whole;
-        out += written;
-        room -= written;
-    }
-#elif defined(__SSE2__)
-    while ((size_t)(end - in) >= UTF8_READ && room >= 4 * UTF8_BLOCK) {
-        utf8_block b = utf8_check_block(in, nul_stops);
-        if (b.broken)
-            break;
-        if (b.ascii) {
-            widen_utf8_block(out, in);
-            in += UTF8_BLOCK;
-            out += 4 * UTF8_BLOCK;
-            room -= 4 * UTF8_BLOCK;
-            continue;
-        }
-        size_t written = 4 * utf8_decode_block(out, in, b.starts);
-        in += b.whole;
         out += written;
         room -= written;
     }

@@ -21,6 +21,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__AVX2__)
+#include "pairs_ucs4be_avx2.h"
+#endif
 
 // The key b0 << 8 | b1 of the two bytes at p.  Without MOVBE, swapped as a
 // 32-bit word: the 16-bit rotation writes half a register, which the lookup
@@ -40,6 +43,28 @@ inline uint32_t key_at(const unsigned char *p) {
 #endif
 }
 
+#if defined(__AVX2__)
+// The AVX2 spans first; the 16-character blocks below take what they leave
+// (a block holding a character a turn must handle, a NUL that ends a
+// one-shot conversion, the tail), exactly.
+template <const auto &Index> struct pairs_avx2_traits {
+    static constexpr const uint16_t *index = Index.ucs;
+    static uint32_t starts(uint32_t high, uint64_t *leads) {
+        return (uint32_t)pair_block_starts(high, leads);
+    }
+    template <class S> static bool exact(S &) { return false; }
+    template <class S> static void finish(S &) {}
+};
+
+struct pairs_avx2_span {
+    const unsigned char *in;
+    const unsigned char *end;
+    unsigned char *out;
+    size_t room;
+    bool stop_at_nul;
+};
+#endif
+
 // Index: an object with a member `ucs[0x10000]` of BMP values, keyed b0 << 8 | b1.
 // The characters alone, for a loop that writes them on (a composed loop's
 // block of UCS-4 on the stack).
@@ -52,6 +77,19 @@ template <const auto &Index> void pairs_to_ucs4be_span(cursor &c, bool stop_at_n
     // output, their starts within the first 32 of the 48 bytes whose kinds
     // are known.
     constexpr int BLOCK_CHARS = 16;
+
+#if defined(__AVX2__)
+    {
+        pairs_avx2_span s{in, end, out, room, stop_at_nul};
+        if (stop_at_nul)
+            pairs_avx2::convert_spans<pairs_avx2_traits<Index>, true>(s);
+        else
+            pairs_avx2::convert_spans<pairs_avx2_traits<Index>, false>(s);
+        in = s.in;
+        out = s.out;
+        room = s.room;
+    }
+#endif
 
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();

@@ -37,7 +37,15 @@ template <class Index> constexpr utf8_form_table utf8_forms_of(const Index &inde
 template <const auto &Index> struct utf8_forms_home {
     static const utf8_form_table table;
 };
+// Defined in that one object only, on purpose: clang would warn at every use.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wundefined-var-template"
+#endif
 template <const auto &Index>
 inline constexpr const utf8_form_table &UTF8_FORMS_OF = utf8_forms_home<Index>::table;
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 #endif

@@ -103,6 +103,14 @@ constexpr utf8_keyed_index<Blocks> fold_utf8_keyed(const bmp_flat &flat) {
 template <class E> struct utf8_keyed_home {
     static const utf8_keyed_index<E::utf8_keyed_blocks> index;
 };
+// Defined in that one object only, on purpose: clang would warn at every use.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wundefined-var-template"
+#endif
 template <class E> inline constexpr const auto &UTF8_KEYED_OF = utf8_keyed_home<E>::index;
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 #endif

@@ -51,8 +51,6 @@ struct span_work {
     uint64_t block_starts[SPAN_BLOCKS];
 };
 
-inline __m512i splat8(unsigned char b) { return _mm512_set1_epi8((char)b); }
-
 // A line of output, non-temporal when streaming (then `out` is aligned).
 inline void store_line(unsigned char *out, __m512i codes, bool stream) {
     if (stream)

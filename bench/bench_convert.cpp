@@ -5,7 +5,8 @@
 // open, damaged input, short strings converted one by one, and opening
 // handles.  Every contender's output is checked against the C library's
 // before anything is timed.  Repetitions are interleaved in one process (the
-// contenders of a row take turns, in an order rotated every round), and the
+// contenders of a row take turns, in an order rotated every round, each run
+// once untimed before it is timed), and the
 // ratios come from the same rounds.
 //
 // usage: bench_convert CORPUS_DIR [--quick] [--mib N] [--reps N] [--only TEXT]
@@ -606,6 +607,10 @@ row_result run_row(row_setup &s, counters &pmu, int reps) {
     for (int rep = 0; rep < reps; ++rep)
         for (size_t k = 0; k < n; ++k) {
             size_t i = (k + (size_t)rep) % n;
+            // Rotating keeps who runs after whom, so each contender first
+            // runs once untimed: it is timed on caches and predictors of its
+            // own, not on those the contender before it left.
+            timed[i].run(nullptr);
             samples[i].push_back(pmu.measure([&] { timed[i].run(nullptr); }));
         }
 

@@ -36,8 +36,6 @@ import random
 import sys
 import tempfile
 
-LIB, SEED, ITER = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-FILTER = sys.argv[4] if len(sys.argv) > 4 else ""
 FAULT_DIR = os.environ.get("ICV_FAULT_DIR", tempfile.gettempdir())
 CODEC = {"UTF-8": "utf-8", "UTF-16LE": "utf-16-le", "UTF-16BE": "utf-16-be", "UTF-16": "utf-16",
          "UTF-32LE": "utf-32-le", "UTF-32BE": "utf-32-be", "UTF-32": "utf-32", "UCS-4BE": "utf-32-be",
@@ -268,6 +266,8 @@ def soup(src, dst, t, rng):
         return ("?", e.end)
     codecs.register_error("icv-test", handler)
     s = data.decode(codec, "icv-test")
+    if any("\uf700" <= c <= "\uf7ff" for c in s):
+        return None  # damage made a character of the user-defined rows
     if src == "UTF-8" and dst != "UTF-8" and s.startswith("\ufeff"):
         s = s[1:]
     if src in KEEP and (dst in KOREAN or dst == "UCS-4BE") and s.startswith("\ufeff"):
@@ -315,6 +315,8 @@ def two_texts(m, d1, d2, room):
     return bytes(out)
 
 def main():
+    LIB, SEED, ITER = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+    FILTER = sys.argv[4] if len(sys.argv) > 4 else ""
     rng = random.Random(SEED)
     names = list(CODEC)
     pairs = [(a, b) for a in names for b in names if FILTER in "%s%%%s" % (a, b)]
@@ -360,7 +362,9 @@ def main():
                 want = data[:want_stop]
             flags = 0
             if src in SOUP and rng.random() < 0.4:
-                data, want, want_stop, flags = soup(src, dst, t, rng)
+                damaged = soup(src, dst, t, rng)
+                if damaged:
+                    data, want, want_stop, flags = damaged
             ncuts = rng.choice([0, 0, 1, 3])
             cuts = sorted(rng.randint(0, len(data)) for _ in range(ncuts))
             rooms = rng.choice([[1 << 20], [rng.randint(8, 40) for _ in range(5)],

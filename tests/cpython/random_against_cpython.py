@@ -110,7 +110,7 @@ def source_bytes(src, t, rng):
         unit = 2 if src == "UTF-16" else 4
         le, be = CODEC[src] + "-le", CODEC[src] + "-be"
         k = rng.randrange(3)
-        if k == 0:
+        if k == 0 or t.startswith("\ufffe"):  # without a mark, read as one
             return t.encode(CODEC[src]), t
         if k == 1:
             return "\ufeff".encode(be) + t.encode(be), t

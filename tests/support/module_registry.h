@@ -121,11 +121,7 @@ inline bool brings_code_of_its_own(const registered_module &m) {
         std::vector<std::string> names, seen;
         for (const registered_module &r : registered_modules()) {
             bool brings = r.level_code.empty();
-            // The loop that joins the units is code too (composed once per
-            // pair from one template: one module per loop id shows it).
-            std::vector<std::string> units = r.level_code;
-            units.push_back("loop:" + r.loop_id);
-            for (const std::string &unit : units)
+            for (const std::string &unit : r.level_code)
                 if (std::find(seen.begin(), seen.end(), unit) == seen.end()) {
                     seen.push_back(unit);
                     brings = true;

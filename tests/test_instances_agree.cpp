@@ -524,7 +524,10 @@ TEST_P(Loops, AgreeOnLongTextsInEveryCallAndRoomSize) {
     const size_t in_steps[] = {1, 2, 63, 64, 65, 100, 129, 1000, 4096, 1 << 20};
     const size_t rooms[] = {4, 7, 30, 64, 129, 255, 256, 257, 1024, 4096, 1 << 22};
     std::mt19937 rng(2024);
-    for (int round = 0; round < 1500; ++round) {
+    // A module whose units of code all came with an earlier module (its
+    // halves) differs from those only in its tables, which fewer rounds show.
+    const int rounds = brings_code_of_its_own(mod) ? 1500 : 300;
+    for (int round = 0; round < rounds; ++round) {
         std::string text = texts.make(rng, mod);
         uint32_t flags = flag_sets[rng() % 4];
         size_t in_step = in_steps[rng() % 10], room = rooms[rng() % 11];

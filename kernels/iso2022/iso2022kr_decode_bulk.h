@@ -316,6 +316,25 @@ template <class Target> iso2022kr_block_end iso2022kr_decode_block(iso2022kr_dec
 
 #endif
 
+// What a pass over the input leaves: the cursor where it stopped, the shift
+// state checkpointed as it was before the last character read (for a turn
+// that takes that character back), and the saved bytes cleared once output
+// is written.
+inline void iso2022kr_hand_back(generic_state *st, iso2022kr_udata &u,
+                                const iso2022kr_decode_pos &p, cursor &c) {
+    if (p.in != c.in) {
+        u.saved = u.now;
+        u.saved.shifted = p.read_in;
+        u.now.shifted = p.shifted;
+    }
+    if (p.out != c.out)
+        st->saved_bytes_len = 0;
+    c.in_left -= (size_t)(p.in - c.in);
+    c.in = p.in;
+    c.out = p.out;
+    c.out_left = p.room;
+}
+
 template <class Target> void iso2022kr_decode_bulk(generic_state *st, cursor &c) {
     iso2022kr_udata &u = *static_cast<iso2022kr_udata *>(st->from_enc_udata);
     const unsigned char *const end = c.in + c.in_left;
@@ -334,17 +353,7 @@ template <class Target> void iso2022kr_decode_bulk(generic_state *st, cursor &c)
 #if defined(__SSE2__)
 done:
 #endif
-    if (p.in != c.in) {
-        u.saved = u.now;
-        u.saved.shifted = p.read_in;
-        u.now.shifted = p.shifted;
-    }
-    if (p.out != c.out)
-        st->saved_bytes_len = 0;
-    c.in_left -= (size_t)(p.in - c.in);
-    c.in = p.in;
-    c.out = p.out;
-    c.out_left = p.room;
+    iso2022kr_hand_back(st, u, p, c);
 }
 
 #endif

@@ -118,17 +118,7 @@ template <const utf8_form_table &Forms> void iso2022kr_to_utf8_bulk(generic_stat
             break;
         }
     }
-    if (p.in != c.in) {
-        u.saved = u.now;
-        u.saved.shifted = p.read_in;
-        u.now.shifted = p.shifted;
-    }
-    if (p.out != c.out)
-        st->saved_bytes_len = 0;
-    c.in_left -= (size_t)(p.in - c.in);
-    c.in = p.in;
-    c.out = p.out;
-    c.out_left = p.room;
+    iso2022kr_hand_back(st, u, p, c);
     if (stopped)
         return;
 #endif
